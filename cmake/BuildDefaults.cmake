@@ -1,0 +1,26 @@
+# Build type, language level and code-generation flags shared by every target.
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    # Without a build type CMake optimises nothing; a DSP project must not default to that.
+    set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
+endif()
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+# Portable baseline: x86-64-v2 (SSE4.2) at most, never -march=native. Never -ffast-math:
+# the engine relies on NaN checks and exact IEEE arithmetic.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+    add_compile_options(-march=x86-64-v2 -mtune=generic)
+endif()
+add_compile_options(-fno-fast-math)
+set(CMAKE_CXX_FLAGS_RELEASE "-O3 -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-O3 -DNDEBUG")
+
+# Warnings for the project's own code (JUCE's modules are compiled without -Werror).
+set(VELMOR_WARNINGS -Wall -Wextra -Wshadow -Wno-unused-parameter)
