@@ -28,7 +28,9 @@ struct BandLayout
     float analysisA3[kPaddedBands] {};
 };
 
-/** Fills every field of the layout for a sample rate. */
+/** Fills every field of the layout for a sample rate. A non-finite or non-positive rate
+    builds the 48 kHz layout, and rates below 48 Hz are raised to 48 Hz, so at least band 0
+    is active and every coefficient is finite; sampleRate holds the rate actually used. */
 void designBandLayout (BandLayout& layout, double sampleRate) noexcept;
 
 /** Q (in the pre-warped domain of the bilinear transform) of a band of the given width in

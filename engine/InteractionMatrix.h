@@ -28,7 +28,8 @@ void buildInteractionMatrix (InteractionMatrix& matrix, const BandLayout& layout
 bool invertMatrix (std::vector<double>& a, int n);
 
 /** Bell gains (dB) that realise the desired per-band level changes (dB): a linear estimate
-    plus one level-aware correction, clamped to -60..+30 dB; entries beyond N are 0. */
+    plus one level-aware correction, clamped to -60..+30 dB; entries beyond N are 0, and a
+    non-finite request counts as 0. Allocation-free, for the audio thread. */
 void solveFilterGains (const InteractionMatrix& matrix, const float desiredDb[kPaddedBands],
                        float gainsDb[kPaddedBands]) noexcept;
 } // namespace velmor::dsp

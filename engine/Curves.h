@@ -1,0 +1,35 @@
+#pragma once
+// The small pure curves that turn sensitivity, frequency-limit and timing settings into
+// numbers. The engine and the views call the same functions, so what is drawn is exactly
+// what is processed. Stateless, allocation-free, callable from any thread.
+
+namespace velmor::dsp
+{
+/** Two-stage envelope coefficients for one hop (value += (goal - value) x coefficient). */
+struct EnvelopeCoefficients
+{
+    float attack1 = 1.0f;  // first stage while the cut grows (1 = jumps at once)
+    float attack2 = 1.0f;  // second stage while the cut grows
+    float release1 = 1.0f; // first stage while the cut shrinks
+    float release2 = 1.0f; // second stage while the cut shrinks
+    int holdHops = 0;      // hops the first stage holds before it releases
+};
+
+/** Share (0..1) of the maximum cut earned at position x of the sensitivity range: a blend of
+    x^exponent (softness 0) and its smoothstep (softness 1). */
+[[nodiscard]] float sensitivityCurve (float x, float softness, float exponent) noexcept;
+
+/** S-shaped step from 0 to 1 over x in 0..1, the straight line at softness 0 and steeper
+    towards softness 1 (exponent 1 to 4). */
+[[nodiscard]] float softStep (float x, float softness) noexcept;
+
+/** Weight (0..1) of a band at freqHz: 1 between the limits, fading over edgeLoOct octaves
+    below the low limit and edgeHiOct octaves above the high limit. */
+[[nodiscard]] float focusWeight (float freqHz, float focusLoHz, float focusHiHz, float edgeLoOct,
+                                 float edgeHiOct, float softLo, float softHi) noexcept;
+
+/** Fills the envelope coefficients for attack, release and hold times (ms), a smooth share
+    (0..1) moved from the first to the second stage, and the hop length in seconds. */
+void computeEnvelopeCoefficients (EnvelopeCoefficients& out, float attackMs, float releaseMs,
+                                  float holdMs, float smooth, float hopSeconds) noexcept;
+} // namespace velmor::dsp
