@@ -1,0 +1,331 @@
+// Safe reading and writing of the XML files and chunks that hold sounds (see XmlSafety.h).
+#include "processor/XmlSafety.h"
+
+#include <climits>
+#include <cstring>
+
+namespace velmor
+{
+namespace
+{
+// The scan below accepts a strict subset of XML in which it and the framework's parser agree
+// on where every tag, quoted value and entity starts and ends; only then is its count of open
+// elements a bound on the parser's recursion. Text outside the subset is refused: the files
+// written by this program always lie inside it.
+class XmlScanner
+{
+public:
+    XmlScanner (const char* text, std::size_t size) noexcept : p (text), end (text + size) {}
+
+    [[nodiscard]] bool scan (int maxDepth) noexcept
+    {
+        int depth = 0;
+
+        while (p < end)
+        {
+            if (*p == '&')
+            {
+                if (! skipEntity())
+                    return false;
+            }
+            else if (*p != '<')
+            {
+                ++p;
+            }
+            else if (startsWith ("<!--"))
+            {
+                if (! skipPast ("-->", 4))
+                    return false;
+            }
+            else if (startsWith ("<![CDATA["))
+            {
+                if (! skipPast ("]]>", 9))
+                    return false;
+            }
+            else if (startsWith ("<?"))
+            {
+                if (! skipPast ("?>", 2))
+                    return false;
+            }
+            else if (startsWith ("<!"))
+            {
+                return false; // a DTD or entity declaration: never in files written here
+            }
+            else if (startsWith ("</"))
+            {
+                if (! skipPast (">", 2))
+                    return false;
+
+                depth = juce::jmax (0, depth - 1);
+            }
+            else
+            {
+                bool selfClosing = false;
+
+                if (! scanStartTag (selfClosing))
+                    return false;
+
+                if (! selfClosing && ++depth > maxDepth)
+                    return false;
+            }
+        }
+
+        return true;
+    }
+
+private:
+    [[nodiscard]] static bool isNameChar (char c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    // The parser's white space: space and the control characters 9 to 13.
+    [[nodiscard]] static bool isSpace (char c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
+
+    [[nodiscard]] bool startsWith (const char* literal) const noexcept
+    {
+        const auto n = std::strlen (literal);
+        return static_cast<std::size_t> (end - p) >= n && std::memcmp (p, literal, n) == 0;
+    }
+
+    // Moves past the first occurrence of the terminator after the opening of `skip` bytes.
+    [[nodiscard]] bool skipPast (const char* terminator, std::size_t skip) noexcept
+    {
+        const auto n = std::strlen (terminator);
+
+        for (auto* q = p + skip; q + n <= end; ++q)
+        {
+            if (std::memcmp (q, terminator, n) == 0)
+            {
+                p = q + n;
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    void skipSpaces() noexcept
+    {
+        while (p < end && isSpace (*p))
+            ++p;
+    }
+
+    [[nodiscard]] bool skipName() noexcept
+    {
+        const auto* start = p;
+
+        while (p < end && isNameChar (*p))
+            ++p;
+
+        return p != start;
+    }
+
+    // One well-formed entity: a named one of the five the parser knows, or a character
+    // reference to a valid code point. Anything else could make the parser read on past
+    // a quote or a tag end.
+    [[nodiscard]] bool skipEntity() noexcept
+    {
+        for (const auto* named : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+        {
+            if (startsWith (named))
+            {
+                p += std::strlen (named);
+                return true;
+            }
+        }
+
+        if (! startsWith ("&#"))
+            return false;
+
+        p += 2;
+        const bool hex = p < end && (*p == 'x' || *p == 'X');
+        const int base = hex ? 16 : 10;
+        const int maxDigits = hex ? 6 : 7;
+        p += hex ? 1 : 0;
+
+        long code = 0;
+        int digits = 0;
+
+        for (; p < end && *p != ';'; ++p)
+        {
+            const int digit = juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (*p));
+
+            if (digit < 0 || digit >= base || ++digits > maxDigits)
+                return false;
+
+            code = code * base + digit;
+        }
+
+        if (p >= end || digits == 0 || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+
+        ++p; // the ';'
+        return true;
+    }
+
+    [[nodiscard]] bool skipQuotedValue() noexcept
+    {
+        const char quote = *p++;
+
+        while (p < end && *p != quote)
+        {
+            if (*p == '&')
+            {
+                if (! skipEntity())
+                    return false;
+            }
+            else
+            {
+                ++p;
+            }
+        }
+
+        if (p >= end)
+            return false;
+
+        ++p;
+        return true;
+    }
+
+    // '<' name (space+ name space* '=' space* quoted)* space* ('>' | "/>")
+    [[nodiscard]] bool scanStartTag (bool& selfClosing) noexcept
+    {
+        ++p;
+
+        if (! skipName())
+            return false;
+
+        for (;;)
+        {
+            const auto* beforeSpace = p;
+            skipSpaces();
+
+            if (p >= end)
+                return false;
+
+            if (*p == '>')
+            {
+                ++p;
+                selfClosing = false;
+                return true;
+            }
+
+            if (*p == '/')
+            {
+                if (p + 1 >= end || p[1] != '>')
+                    return false;
+
+                p += 2;
+                selfClosing = true;
+                return true;
+            }
+
+            if (p == beforeSpace || ! skipName())
+                return false;
+
+            skipSpaces();
+
+            if (p >= end || *p != '=')
+                return false;
+
+            ++p;
+            skipSpaces();
+
+            if (p >= end || (*p != '"' && *p != '\''))
+                return false;
+
+            if (! skipQuotedValue())
+                return false;
+        }
+    }
+
+    const char* p;
+    const char* end;
+};
+} // namespace
+
+bool isXmlTextSafeToParse (const char* text, std::size_t size, int maxDepth) noexcept
+{
+    if (text == nullptr || size == 0 || size > static_cast<std::size_t> (INT_MAX))
+        return false;
+
+    // Zero bytes would cut the text short and invalid UTF-8 would be read past; both mean
+    // the data is not one of our text files.
+    if (std::memchr (text, 0, size) != nullptr
+        || ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (size)))
+        return false;
+
+    return XmlScanner (text, size).scan (maxDepth);
+}
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, std::size_t size, std::size_t maxBytes)
+{
+    if (data == nullptr || size > maxBytes)
+        return nullptr;
+
+    const auto* text = static_cast<const char*> (data);
+
+    if (size >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
+    {
+        text += 3;
+        size -= 3;
+    }
+
+    if (! isXmlTextSafeToParse (text, size))
+        return nullptr;
+
+    // Parsed from a string, never from a file: the parser then has no way to open other files
+    // (external entities) on the text's behalf.
+    return juce::XmlDocument::parse (juce::String::fromUTF8 (text, static_cast<int> (size)));
+}
+
+std::unique_ptr<juce::XmlElement> readUntrustedXmlFile (const juce::File& file, std::size_t maxBytes)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile()
+        || file.getSize() > static_cast<juce::int64> (maxBytes))
+        return nullptr;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return nullptr;
+
+    // Read one byte past the limit so that a file that grew since the size check is refused.
+    juce::MemoryBlock data;
+    in.readIntoMemoryBlock (data, static_cast<::ssize_t> (maxBytes + 1));
+
+    if (in.getStatus().failed() || data.getSize() > maxBytes)
+        return nullptr;
+
+    return parseUntrustedXml (data.getData(), data.getSize(), maxBytes);
+}
+
+bool writeXmlFileAtomically (const juce::XmlElement& xml, const juce::File& target)
+{
+    if (target.getFullPathName().isEmpty() || target.isDirectory())
+        return false;
+
+    const auto folder = target.getParentDirectory();
+    const auto temporaryFile = folder.getNonexistentChildFile ("." + target.getFileNameWithoutExtension() + "_temp",
+                                                               ".tmp", false);
+    // Deletes the temporary file on every path that does not rename it over the target.
+    juce::TemporaryFile temporary (target, temporaryFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk())
+            return false;
+
+        xml.writeTo (out);
+        out.flush(); // the framework syncs the file to disk here
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace velmor

@@ -1,0 +1,42 @@
+// Safe reading and writing of the XML files and chunks that hold sounds: preset files, the
+// start file and stored processor state are outside input. The framework's parser recurses
+// once per nested element and runs out of stack on deeply nested text, so every untrusted text
+// is checked here (size, encoding, nesting depth, no DTD) before it reaches the parser. Writes
+// go through a hidden temporary file that replaces the target in one rename, so a crash never
+// leaves a half-written file behind.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace velmor
+{
+/** Largest XML text accepted from a file or a stored chunk (256 KiB). */
+constexpr std::size_t maxStoredXmlBytes = 0x40000;
+
+/** Deepest element nesting accepted; the files written here are at most 4 levels deep. */
+constexpr int maxXmlNestingDepth = 32;
+
+/** True when the bytes are UTF-8 without zero bytes, hold no DTD, every tag and comment is
+    closed and elements nest at most maxDepth deep: text that the parser can take safely. */
+[[nodiscard]] bool isXmlTextSafeToParse (const char* text, std::size_t size,
+                                         int maxDepth = maxXmlNestingDepth) noexcept;
+
+/** Parses untrusted XML bytes (an optional UTF-8 byte-order mark is skipped). Returns null for
+    text longer than maxBytes, text that fails isXmlTextSafeToParse, or a parse failure. */
+[[nodiscard]] std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, std::size_t size,
+                                                                   std::size_t maxBytes = maxStoredXmlBytes);
+
+/** Reads and parses an untrusted XML file. Returns null for an empty path, a folder, a missing
+    or unreadable file, a file larger than maxBytes, or text parseUntrustedXml refuses. */
+[[nodiscard]] std::unique_ptr<juce::XmlElement> readUntrustedXmlFile (const juce::File& file,
+                                                                      std::size_t maxBytes = maxStoredXmlBytes);
+
+/** Writes the element in the framework's default text format to a hidden temporary file beside
+    the target, then renames it over the target. The temporary name never ends in the target's
+    extension, so a leftover never looks like a real file. Returns true when the target holds
+    the new text; on failure the target is left as it was. */
+[[nodiscard]] bool writeXmlFileAtomically (const juce::XmlElement& xml, const juce::File& target);
+} // namespace velmor
