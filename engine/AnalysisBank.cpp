@@ -1,0 +1,164 @@
+// The analysis band-passes: two trapezoidal state-variable sections per band and the
+// energy of the band-pass output and its quadrature partner.
+#include "engine/AnalysisBank.h"
+#include "engine/VectorKernels.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace velmor::dsp
+{
+void AnalysisBank::prepare (const BandLayout& layout) noexcept
+{
+    std::memcpy (k, layout.analysisK, sizeof (k));
+    std::memcpy (a1, layout.analysisA1, sizeof (a1));
+    std::memcpy (a2, layout.analysisA2, sizeof (a2));
+    std::memcpy (a3, layout.analysisA3, sizeof (a3));
+}
+
+void AnalysisBank::clear() noexcept
+{
+    std::fill (std::begin (s1a), std::end (s1a), 0.0f);
+    std::fill (std::begin (s2a), std::end (s2a), 0.0f);
+    std::fill (std::begin (s1b), std::end (s1b), 0.0f);
+    std::fill (std::begin (s2b), std::end (s2b), 0.0f);
+    std::fill (std::begin (energy), std::end (energy), 0.0f);
+    count = 0;
+}
+
+namespace
+{
+// The per-sample loop, a few vectors of bands at a time: their states stay in registers for
+// the whole piece, and the vectors in flight together hide the latency of each band's
+// recursion. Every band and sample performs exactly the arithmetic of the plain scalar loop
+// in the same order (no fused multiply-add), so both widths give identical results.
+template <typename V>
+struct BankKernel
+{
+    static constexpr int width = int (sizeof (V) / sizeof (float));
+
+    /** One trapezoidal state-variable section on input in: band-pass and low-pass outputs,
+        and the two states moved on. */
+    [[gnu::always_inline]] static void section (const V& in, V& s1, V& s2, const V& a1, const V& a2, const V& a3,
+                                                V& bp, V& lp) noexcept
+    {
+        const V e = in - s2;
+        bp = a1 * s1 + a2 * e;
+        lp = s2 + a2 * s1 + a3 * e;
+        s1 = 2.0f * bp - s1;
+        s2 = 2.0f * lp - s2;
+    }
+
+    template <int Group>
+    [[gnu::always_inline]] static void run (AnalysisBank& b, int first, const float* x, int n) noexcept
+    {
+        V k[Group], a1[Group], a2[Group], a3[Group], halfK[Group];
+        V s1a[Group], s2a[Group], s1b[Group], s2b[Group], energy[Group];
+        for (int g = 0; g < Group; ++g)
+        {
+            const int i = first + g * width;
+            loadVector (k[g], b.k + i);
+            loadVector (a1[g], b.a1 + i);
+            loadVector (a2[g], b.a2 + i);
+            loadVector (a3[g], b.a3 + i);
+            halfK[g] = 0.5f * k[g]; // exact: the scalar form's 0.5f * k
+            loadVector (s1a[g], b.s1a + i);
+            loadVector (s2a[g], b.s2a + i);
+            loadVector (s1b[g], b.s1b + i);
+            loadVector (s2b[g], b.s2b + i);
+            loadVector (energy[g], b.energy + i);
+        }
+
+        for (int j = 0; j < n; ++j)
+        {
+            V in;
+            for (int l = 0; l < width; ++l)
+                in[l] = x[j];
+            for (int g = 0; g < Group; ++g)
+            {
+                // First section; b1 is its band-pass output normalised to gain 1 at the centre.
+                V bp, lp;
+                section (in, s1a[g], s2a[g], a1[g], a2[g], a3[g], bp, lp);
+                const V b1 = k[g] * bp;
+
+                // Second section on b1.
+                V bp2, lp2;
+                section (b1, s1b[g], s2b[g], a1[g], a2[g], a3[g], bp2, lp2);
+                const V b2 = k[g] * bp2;
+
+                // Quadrature partner: half the difference of the section's high-pass and
+                // low-pass outputs, scaled by k; at the centre it matches b2 a quarter period
+                // apart, so b2^2 + q^2 of a steady tone is constant.
+                const V q = halfK[g] * (b1 - b2 - 2.0f * lp2);
+                energy[g] += b2 * b2 + q * q;
+            }
+        }
+
+        for (int g = 0; g < Group; ++g)
+        {
+            const int i = first + g * width;
+            storeVector (b.s1a + i, s1a[g]);
+            storeVector (b.s2a + i, s2a[g]);
+            storeVector (b.s1b + i, s1b[g]);
+            storeVector (b.s2b + i, s2b[g]);
+            storeVector (b.energy + i, energy[g]);
+        }
+    }
+
+    [[gnu::always_inline]] static void process (AnalysisBank& b, const float* x, int n) noexcept
+    {
+        // With 256-bit vectors two of them (16 bands) keep their states in registers; with
+        // 128-bit ones the registers are too few for that and all bands go at once.
+        constexpr int group = width >= 8 ? 2 : kPaddedBands / width;
+        static_assert (kPaddedBands % (group * width) == 0);
+        for (int first = 0; first < kPaddedBands; first += group * width)
+            run<group> (b, first, x, n);
+    }
+};
+
+using Kernel = void (*) (AnalysisBank&, const float*, int) noexcept;
+
+void processNarrow (AnalysisBank& b, const float* x, int n) noexcept { BankKernel<FloatV4>::process (b, x, n); }
+
+VELMOR_WIDE_KERNEL void processWide (AnalysisBank& b, const float* x, int n) noexcept
+{
+    BankKernel<FloatV8>::process (b, x, n);
+}
+
+// Chosen when the library loads, so the audio thread never runs a guarded initialisation.
+const Kernel kernel = chooseKernel<Kernel> (processNarrow, processWide);
+} // namespace
+
+void AnalysisBank::process (const float* x, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    (kernel != nullptr ? kernel : processNarrow) (*this, x, n); // null only before the library's initialisation
+    count += n;
+}
+
+void convertBankStereo (AnalysisBank& a, AnalysisBank& b, bool toMidSide) noexcept
+{
+    const float scale = toMidSide ? 0.5f : 1.0f;
+    const auto convert = [scale] (float* x, float* y)
+    {
+        for (int i = 0; i < kPaddedBands; ++i)
+        {
+            const float sum = (x[i] + y[i]) * scale;
+            const float difference = (x[i] - y[i]) * scale;
+            x[i] = sum;
+            y[i] = difference;
+        }
+    };
+    convert (a.s1a, b.s1a);
+    convert (a.s2a, b.s2a);
+    convert (a.s1b, b.s1b);
+    convert (a.s2b, b.s2b);
+    for (AnalysisBank* bank : { &a, &b })
+    {
+        std::fill (std::begin (bank->energy), std::end (bank->energy), 0.0f);
+        bank->count = 0;
+    }
+}
+} // namespace velmor::dsp

@@ -1,0 +1,296 @@
+// The cut search of one channel and hop: the held strengths, the masking margins, the
+// potential cut and masking limit per band, and on evaluation hops the search for the cut
+// level (how far below the spread key the spread music should end up) whose cut brings the
+// key's clarity up to the goal and no further. Every other hop recomputes the cut from the
+// last level found and the hop's band values.
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace velmor::dsp
+{
+namespace
+{
+constexpr float kDbPerOctave = 3.0103f; // power dB = 3.0103 x log2 (power)
+constexpr float kNoCutLevel = -100.0f;  // the lowest level: no band is cut
+constexpr float kFullCutLevel = 100.0f; // the highest level: every band takes its potential cut
+constexpr float kMaxCutTestDb = 36.0f;  // the maximum cut tried when the target is missed
+constexpr int kBisections = 7;
+
+/** Masking limit of a band: 1 while its potential cut covers its margin, falling to 0 once
+    even the full potential cut would leave the spread music 6 dB or more above the key. */
+float maskingLimit (float potentialDb, float marginDb) noexcept
+{
+    return smoothstep ((potentialDb - (marginDb - 6.0f)) / 6.0f); // clamped to 0..1
+}
+
+/** The cut of a level before spreading: margin + level dB, within the potential cut, times
+    the band's strength. */
+float levelCutDb (float potentialDb, float marginDb, float levelDb, float strength) noexcept
+{
+    return safeMin (potentialDb, safeMax (levelDb + marginDb, 0.0f)) * strength;
+}
+
+/** The trials of one search: the band values of the solve and the key's side of the metric,
+    fixed for every trial. */
+struct LevelTrials
+{
+    const Engine& engine;
+    int bandCount;
+    const float* strength;  // limited strength
+    const float* marginDb;
+    const float* potentialDb;
+    const float* music;
+    const float* weights;
+    const float* keyLevelDb; // from clarityKeyLevels
+    float totalWeight;
+    float* scratch;
+    float* cutOut;
+
+    /** The clarity the cut of a level gives; leaves that cut in cutOut. */
+    float clarityAt (float levelDb) const noexcept
+    {
+        for (int i = 0; i < kPaddedBands; ++i)
+            scratch[i] = i < bandCount ? levelCutDb (potentialDb[i], marginDb[i], levelDb, strength[i]) : 0.0f;
+        engine.spreadCut (scratch, cutOut);
+        return evaluateCutAtKeyLevels (engine.maskingSpread, keyLevelDb, weights, totalWeight, music, cutOut);
+    }
+};
+} // namespace
+
+void Engine::spreadCut (const float in[kPaddedBands], float out[kPaddedBands]) const noexcept
+{
+    const int n = activeBands();
+    const int taps = std::clamp (cutKernelTaps, 0, kMaxKernelTaps);
+    std::fill (out, out + kPaddedBands, 0.0f);
+    if (n < 1)
+        return;
+
+    // The stages below run over all 64 entries with fixed strides so that they vectorise;
+    // the bands' edges are handled by padding instead of tests, and entries from n on are
+    // dropped at the end.
+
+    // Kernel stage: the largest of the band's own cut and its neighbours' cuts scaled by the
+    // kernel, so cuts reach their neighbours with a Gaussian fall-off and never add up. Bands
+    // beyond the edges are -infinity (never the largest); a NaN entry counts as no cut.
+    constexpr int kEdge = kMaxKernelTaps;
+    float padded[kEdge + kPaddedBands + kEdge];
+    std::fill (std::begin (padded), std::end (padded), -std::numeric_limits<float>::infinity());
+    for (int i = 0; i < n; ++i)
+        padded[kEdge + i] = in[i] == in[i] ? in[i] : 0.0f;
+    float a[kPaddedBands];
+    for (int i = 0; i < kPaddedBands; ++i)
+        a[i] = padded[kEdge + i];
+    for (int j = 1; j <= taps; ++j)
+    {
+        const float k = cutKernel[j];
+        for (int i = 0; i < kPaddedBands; ++i)
+            a[i] = safeMax (k * padded[kEdge + i - j], safeMax (k * padded[kEdge + i + j], a[i]));
+    }
+
+    // Widening over the direct neighbours; a missing neighbour stands for the band itself.
+    float edged[1 + kPaddedBands + 1] {};
+    std::copy (a, a + n, edged + 1);
+    edged[0] = a[0];
+    edged[n + 1] = a[n - 1];
+    float b[kPaddedBands];
+    for (int i = 0; i < kPaddedBands; ++i)
+        b[i] = std::max (std::max (edged[i], edged[i + 1]), edged[i + 2]);
+
+    // Smoothing 1/4, 1/2, 1/4; an index outside the bands stands for the band itself.
+    std::copy (b, b + n, edged + 1);
+    edged[0] = b[0];
+    edged[n + 1] = b[n - 1];
+    for (int i = 0; i < n; ++i)
+        out[i] = 0.25f * edged[i] + 0.5f * edged[i + 1] + 0.25f * edged[i + 2];
+}
+
+float Engine::clarityAtLevel (const float limitedStrength[kPaddedBands], const float marginDb[kPaddedBands],
+                              const float potentialDb[kPaddedBands], float levelDb,
+                              const float spreadKey[kPaddedBands], const float music[kPaddedBands],
+                              const float weights[kPaddedBands], float scratch[kPaddedBands],
+                              float cutOut[kPaddedBands]) const noexcept
+{
+    float keyLevelDb[kPaddedBands];
+    const float total = clarityKeyLevels (maskingSpread, spreadKey, weights, keyLevelDb);
+    const LevelTrials trials { *this,  activeBands(), limitedStrength, marginDb, potentialDb, music,
+                               weights, keyLevelDb,    total,         scratch,  cutOut };
+    return trials.clarityAt (levelDb);
+}
+
+void Engine::solveClarityCut (int channel, const ChannelCutInputs& in, const float strength[kPaddedBands],
+                              float cutOut[kPaddedBands], float& clarityWithout,
+                              const float*& spreadKeyUsed, const float*& weightsUsed,
+                              bool& keyAudible) noexcept
+{
+    const int c = channel;
+    const int n = activeBands();
+
+    // 1. Strength hold: rises at once, holds, then releases in one stage.
+    {
+        const float releaseSeconds = safeMax (timedReleaseMs, 0.0f) * 0.001f;
+        const float k = releaseSeconds > 1e-6f ? 1.0f - std::exp (-hopSeconds / releaseSeconds) : 1.0f;
+        float* held = heldStrength[c];
+        int* counters = strengthHoldCounters[c];
+        for (int i = 0; i < kPaddedBands; ++i)
+        {
+            if (strength[i] >= held[i])
+            {
+                held[i] = strength[i];
+                counters[i] = timedHoldHops;
+            }
+            else if (counters[i] >= 1)
+            {
+                --counters[i];
+            }
+            else
+            {
+                held[i] += (strength[i] - held[i]) * k;
+            }
+        }
+    }
+    const float* held = heldStrength[c];
+
+    // 2. Spread spectra.
+    const float* spreadKey = in.spreadKey;
+    if (spreadKey == nullptr)
+    {
+        applyMaskingSpread (maskingSpread, in.keyProfile, spreadKeyScratch);
+        spreadKey = spreadKeyScratch;
+    }
+    float spreadMusic[kPaddedBands];
+    applyMaskingSpread (maskingSpread, in.music, spreadMusic);
+
+    // 3. Weights.
+    keyAudible = bandLoudnessWeights (maskingSpread, in.keyProfile, held, loudnessWeights);
+    float wMax = 0.0f;
+    for (int i = 0; i < n; ++i)
+        wMax = safeMax (loudnessWeights[i], wMax);
+
+    // 4. Potential cut, masking margin (how far the spread music lies above the spread key)
+    // and masking limit. A band without potential cut is never cut, whatever its margin, so
+    // its margin is not measured.
+    float potential[kPaddedBands];
+    float margin[kPaddedBands];
+    float limit[kPaddedBands];
+    float limitedStrength[kPaddedBands];
+    for (int i = 0; i < kPaddedBands; ++i)
+    {
+        const float u = i < n && wMax > 0.0f ? loudnessWeights[i] / (0.3f * wMax) : 0.0f;
+        potential[i] = maxCutDb * smoothstep (u); // u clamped to 0..1
+        margin[i] = -150.0f;
+        if (i < n && potential[i] > 0.0f)
+            margin[i] = kDbPerOctave * std::log2 (safeMax ((spreadMusic[i] + 1e-15f) / (spreadKey[i] + 1e-15f), 1e-15f));
+        limit[i] = i < n ? maskingLimit (potential[i], margin[i]) : 1.0f;
+        limitedStrength[i] = limit[i] * held[i];
+    }
+
+    // 5. Evaluation: search the level.
+    if (in.evaluate)
+    {
+        const float t = safeClamp (settings.target, 0.0f, 1.0f);
+        const float goal = t + 0.25f * (1.0f - t);
+
+        float keyLevelDb[kPaddedBands];
+        const float totalWeight = clarityKeyLevels (maskingSpread, spreadKey, loudnessWeights, keyLevelDb);
+        float scratch[kPaddedBands];
+        const LevelTrials trials { *this,      n,           limitedStrength, margin,  potential, in.music,
+                                   loudnessWeights, keyLevelDb, totalWeight, scratch, cutOut };
+
+        clarityWithout = keyAudible
+                             ? evaluateCutAtKeyLevels (maskingSpread, keyLevelDb, loudnessWeights, totalWeight, in.music, nullptr)
+                             : -1.0f;
+        if (c == 0)
+        {
+            targetMissedNow = false;
+            limitIsMaxCutNow = false;
+        }
+
+        if (clarityWithout < 0.0f || clarityWithout >= goal || maxCutDb <= 0.01f)
+        {
+            cutLevelDb[c] = kNoCutLevel;
+        }
+        else
+        {
+            const float clarityFull = trials.clarityAt (kFullCutLevel);
+            // The goal counts as reached when the clarity equals it, so it is out of reach
+            // only when the full cut stays below it.
+            if (goal > clarityFull)
+            {
+                cutLevelDb[c] = kFullCutLevel;
+                if (c == 0)
+                {
+                    targetMissedNow = true;
+                    if (maxCutDb < 35.5f)
+                    {
+                        // Would a larger maximum cut have helped?
+                        float potential36[kPaddedBands];
+                        float limitedStrength36[kPaddedBands];
+                        for (int i = 0; i < kPaddedBands; ++i)
+                        {
+                            potential36[i] = potential[i] * kMaxCutTestDb / maxCutDb;
+                            limitedStrength36[i] = (i < n ? maskingLimit (potential36[i], margin[i]) : 1.0f) * held[i];
+                        }
+                        LevelTrials deeper = trials;
+                        deeper.potentialDb = potential36;
+                        deeper.strength = limitedStrength36;
+                        const float clarity36 = deeper.clarityAt (kFullCutLevel);
+                        limitIsMaxCutNow = clarity36 >= goal || clarity36 > clarityFull + 0.03f;
+                    }
+                }
+            }
+            else
+            {
+                const auto reaches = [&] (float level) { return trials.clarityAt (level) >= goal; };
+
+                // Bracket around the last level, widening by doubling steps.
+                const float warm = safeClamp (cutLevelDb[c], -60.0f, 60.0f);
+                float lo = warm - 3.0f;
+                float hi = warm + 3.0f;
+                bool hiReaches = false; // hi is a level that was tried and reached the goal
+                for (float step = 6.0f; lo > kNoCutLevel; step *= 2.0f)
+                {
+                    if (! reaches (lo))
+                        break;
+                    hi = lo;
+                    hiReaches = true;
+                    lo -= step;
+                }
+                // Once a level going down has reached the goal, hi is known to reach it.
+                if (! hiReaches)
+                {
+                    for (float step = 6.0f; hi < kFullCutLevel; step *= 2.0f)
+                    {
+                        if (reaches (hi))
+                            break;
+                        lo = hi;
+                        hi += step;
+                    }
+                }
+                for (int b = 0; b < kBisections; ++b)
+                {
+                    const float mid = 0.5f * (lo + hi);
+                    if (reaches (mid))
+                        hi = mid;
+                    else
+                        lo = mid;
+                }
+                cutLevelDb[c] = hi; // the lowest level known (or assumed at the ends) to reach the goal
+            }
+        }
+    }
+
+    // 6. The cut of the stored level with this hop's (unheld) strengths.
+    {
+        const float level = cutLevelDb[c];
+        float cut[kPaddedBands];
+        for (int i = 0; i < kPaddedBands; ++i)
+            cut[i] = i < n ? levelCutDb (potential[i], margin[i], level, limit[i] * strength[i]) : 0.0f;
+        spreadCut (cut, cutOut);
+    }
+    spreadKeyUsed = spreadKey;
+    weightsUsed = loudnessWeights;
+}
+} // namespace velmor::dsp

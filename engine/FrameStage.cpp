@@ -1,0 +1,311 @@
+// The frame stage: what the engine does at the end of every control hop. It turns the energy
+// the analysis banks collected during the hop into key and music band powers, adds the Link
+// key, unmixes and weighs the key, keeps the display pictures and the long-term key spectrum,
+// runs the key detectors, decides whether the clarity search runs on this hop, and runs the
+// channel cut for each channel the stereo mode asks for. It ends by writing the hop's
+// readings into the display and counting the frame.
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmor::dsp
+{
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+
+/** Power level in dB (3.0103 log2 of the power, floored at 1e-15: -150 dB is silence). */
+[[nodiscard]] inline float bandLevelDb (float power) noexcept
+{
+    return 3.0103f * std::log2 (safeMax (power, 1e-15f));
+}
+
+/** Peak level in dBFS, 20 log10 of the peak floored at 1e-9. */
+[[nodiscard]] inline float peakLevelDb (float peak) noexcept
+{
+    return 20.0f * std::log10 (safeMax (peak, 1e-9f));
+}
+
+/** One band of the Link key: a NaN or infinite value, or a negative one, adds nothing. */
+[[nodiscard]] inline float linkedPower (const float* linked, int band) noexcept
+{
+    if (linked == nullptr)
+        return 0.0f;
+    const float p = linked[band];
+    return std::isfinite (p) ? safeMax (p, 0.0f) : 0.0f;
+}
+
+/** The bank's mean band power over the hop (energy / count, 0 before any sample), then its
+    accumulators start again. */
+void takeMeanPowers (AnalysisBank& bank, float out[kPaddedBands]) noexcept
+{
+    const int count = bank.count;
+    for (int i = 0; i < kPaddedBands; ++i)
+    {
+        out[i] = count >= 1 ? bank.energy[i] / float (count) : 0.0f;
+        bank.energy[i] = 0.0f;
+    }
+    bank.count = 0;
+}
+} // namespace
+
+void Engine::processFrame (const float* linked) noexcept
+{
+    const int n = activeBands();
+    const int k = keyChannels;
+    const int m = mainChannels;
+    const ParameterSnapshot& s = settings;
+
+    // Band powers of the hop; channels that are not there read 0.
+    for (int c = 0; c < 2; ++c)
+    {
+        if (c < k)
+            takeMeanPowers (keyBanks[c], keyPower[c]);
+        else
+            std::fill (std::begin (keyPower[c]), std::end (keyPower[c]), 0.0f);
+
+        if (c < m)
+            takeMeanPowers (musicBanks[c], musicPower[c]);
+        else
+            std::fill (std::begin (musicPower[c]), std::end (musicPower[c]), 0.0f);
+    }
+
+    const bool midSide = m == 2 && stereoMode == 1;
+    const bool leftRight = m == 2 && stereoMode == 2;
+
+    // The key of this instance and the music it publishes. In Mid / Side the banks carry Mid
+    // and Side, whose powers add up to the mean power of Left and Right.
+    const float musicScale = midSide ? 1.0f : 0.5f;
+    float total = 0.0f;
+    for (int i = 0; i < kPaddedBands; ++i)
+    {
+        keyMono[i] = k == 2 ? 0.5f * (keyPower[0][i] + keyPower[1][i]) : (k == 1 ? keyPower[0][i] : 0.0f);
+        keyTotal[i] = keyMono[i] + linkedPower (linked, i);
+        inputPower[i] = m == 2 ? (musicPower[0][i] + musicPower[1][i]) * musicScale : musicPower[0][i];
+        total += keyTotal[i] + inputPower[i];
+    }
+
+    // A NaN or infinite sample that reached the banks: restart the analysis from clean banks
+    // and treat this hop as silent.
+    if (! std::isfinite (total))
+    {
+        for (AnalysisBank* bank : { &keyBanks[0], &keyBanks[1], &musicBanks[0], &musicBanks[1] })
+            bank->clear();
+        for (int c = 0; c < 2; ++c)
+        {
+            std::fill (std::begin (keyPower[c]), std::end (keyPower[c]), 0.0f);
+            std::fill (std::begin (musicPower[c]), std::end (musicPower[c]), 0.0f);
+        }
+        std::fill (std::begin (keyMono), std::end (keyMono), 0.0f);
+        std::fill (std::begin (keyTotal), std::end (keyTotal), 0.0f);
+        std::fill (std::begin (inputPower), std::end (inputPower), 0.0f);
+    }
+
+    // Put each tone of the key back into its own band, weigh the key and take its level.
+    unmixBandPowers (leakage, keyTotal, unmixScratch);
+    std::copy (std::begin (unmixScratch), std::end (unmixScratch), std::begin (keyTotal));
+    keyAnalyser.keyWeights (keyTotal, { s.tonal, s.sibilance, s.tails }, keyWeights);
+    for (int i = 0; i < kPaddedBands; ++i)
+        keyDb[i] = i < n ? bandLevelDb (keyTotal[i]) : -150.0f;
+
+    // Display pictures: smoothed every hop, shown every 6th hop.
+    for (int i = 0; i < n; ++i)
+    {
+        displayKeyPower[i] += (keyTotal[i] - displayKeyPower[i]) * displayCoeff;
+        displayMusicPower[i] += (inputPower[i] - displayMusicPower[i]) * displayCoeff;
+    }
+    if (--displayCountdown <= 0)
+    {
+        displayCountdown = 6;
+        for (int i = 0; i < n; ++i)
+        {
+            display.keyLevelDb[i].store (bandLevelDb (displayKeyPower[i]), relaxed);
+            display.musicLevelDb[i].store (bandLevelDb (displayMusicPower[i]), relaxed);
+            display.keyWeight[i].store (keyWeights[i], relaxed);
+        }
+    }
+    display.essesActivity.store (keyAnalyser.getEssesActivity(), relaxed);
+
+    // Long-term key for "Fit to the key": grows only while the key is audible (loudest band
+    // above -80 dB), with a 4 s time constant, and stops counting at 60 s.
+    float top = -150.0f;
+    for (int i = 0; i < n; ++i)
+        top = safeMax (keyDb[i], top);
+    if (top > -80.0f)
+    {
+        const float rate = 0.25f * hopSeconds;
+        for (int i = 0; i < n; ++i)
+            longTermKeyPower[i] += (keyTotal[i] * keyWeights[i] - longTermKeyPower[i]) * rate;
+        longTermSeconds = std::min (60.0f, longTermSeconds + hopSeconds);
+    }
+    if (--longTermCountdown <= 0)
+    {
+        longTermCountdown = 32;
+        for (int i = 0; i < n; ++i)
+            display.longTermKeyDb[i].store (bandLevelDb (longTermKeyPower[i]), relaxed);
+        display.keyHistorySeconds.store (longTermSeconds, relaxed);
+    }
+
+    // Sensitivity in force: the learner runs in both cases, so switching automatic
+    // sensitivity on takes over its present values at once.
+    learnAutoSensitivity();
+    if (s.autosens)
+    {
+        effectiveStartDb = shownStartDb;
+        effectiveInvRange = 1.0f / safeMax (shownRangeDb, 0.5f);
+    }
+    else
+    {
+        effectiveStartDb = s.threshold;
+        effectiveInvRange = invSpan;
+    }
+    updateKeyHolds();
+
+    // Mix and Mid / Side amounts, smoothed at the hop with 30 ms.
+    const float c30 = 1.0f - std::exp (-hopSeconds / 0.03f);
+    smoothedMix += (safeClamp (s.mix, 0.0f, 1.0f) - smoothedMix) * c30;
+    const float midGoal = midSide ? safeClamp (s.mid, 0.0f, 1.0f) : 1.0f;
+    const float sideGoal = midSide ? safeClamp (s.side, 0.0f, 1.0f) : 1.0f;
+    const auto glide = [c30] (float& value, float goal)
+    {
+        if (std::fabs (goal - value) < 1e-4f)
+            value = goal;
+        else
+            value += (goal - value) * c30;
+    };
+    glide (smoothedMid, midGoal);
+    glide (smoothedSide, sideGoal);
+
+    // Key profiles: one for the combined key, or one per channel key in Left / Right.
+    float ratio = 0.0f;
+    const float* keyProfile = nullptr;
+    if (! leftRight)
+    {
+        keyProfile = trackKeyProfile (2, keyTotal, keyDb, ratio);
+    }
+    else
+    {
+        float channelRatio[2] {};
+        for (int c = 0; c < 2; ++c)
+        {
+            if (k < 2)
+            {
+                // Without a stereo key both channels' keys are the combined key (key channel
+                // 0 or none, plus the Link key), which is already unmixed and in dB.
+                std::copy (std::begin (keyTotal), std::end (keyTotal), std::begin (channelKey[c]));
+                std::copy (std::begin (keyDb), std::end (keyDb), std::begin (channelKeyDb[c]));
+            }
+            else
+            {
+                for (int i = 0; i < kPaddedBands; ++i)
+                    channelKey[c][i] = keyPower[c][i] + linkedPower (linked, i);
+                unmixBandPowers (leakage, channelKey[c], unmixScratch);
+                std::copy (std::begin (unmixScratch), std::end (unmixScratch), std::begin (channelKey[c]));
+                for (int i = 0; i < kPaddedBands; ++i)
+                    channelKeyDb[c][i] = i < n ? bandLevelDb (channelKey[c][i]) : -150.0f;
+            }
+            trackKeyProfile (c, channelKey[c], channelKeyDb[c], channelRatio[c]);
+        }
+        ratio = safeMax (channelRatio[0], channelRatio[1]);
+    }
+
+    // Clarity search rhythm: every 8th hop, or on a sudden rise of the key (twice its
+    // profile) at least two hops after the previous search.
+    --evaluationCountdown;
+    ++hopsSinceEvaluation;
+    const bool evaluate = evaluationCountdown <= 0 || (ratio >= 2.0f && hopsSinceEvaluation >= 2);
+    if (evaluate)
+    {
+        evaluationCountdown = 8;
+        hopsSinceEvaluation = 0;
+    }
+
+    // Channel cuts. Up to two channels count for the clarity readings.
+    float deepest = 0.0f;
+    float without[2] { -1.0f, -1.0f };
+    float with[2] { -1.0f, -1.0f };
+    int counted = 1;
+    const float* spreadKey = nullptr;
+    float spreadKeyOfHop[kPaddedBands];
+    if (! leftRight)
+    {
+        applyMaskingSpread (maskingSpread, keyProfile, spreadKeyOfHop);
+        spreadKey = spreadKeyOfHop;
+    }
+    const float midScale = -(smoothedMix * smoothedMid);
+    const float sideScale = -(smoothedMix * smoothedSide);
+
+    if (midSide)
+    {
+        computeChannelCut (0, { keyDb, keyProfile, spreadKey, musicPower[0], midScale, evaluate, evaluate },
+                           deepest, without[0], with[0]);
+        float sideWithout = -1.0f;
+        float sideWith = -1.0f;
+        computeChannelCut (1, { keyDb, keyProfile, spreadKey, musicPower[1], sideScale, evaluate, false },
+                           deepest, sideWithout, sideWith);
+    }
+    else if (leftRight)
+    {
+        for (int c = 0; c < 2; ++c)
+            computeChannelCut (c,
+                               { channelKeyDb[c], keyProfiles[c].profile, nullptr, musicPower[c],
+                                 c == 0 ? midScale : sideScale, evaluate, evaluate },
+                               deepest, without[c], with[c]);
+        counted = 2;
+    }
+    else
+    {
+        // Linked or mono: one cut for both channels.
+        computeChannelCut (0, { keyDb, keyProfile, spreadKey, inputPower, midScale, evaluate, evaluate },
+                           deepest, without[0], with[0]);
+        if (m == 2)
+            cascade.copyChannelGains (0, 1); // channel 1 mirrors channel 0 (see switchStereoMode)
+        for (int i = 0; i < n; ++i)
+            display.cutDb[1][i].store (display.cutDb[0][i].load (relaxed), relaxed);
+    }
+
+    // Target readings, on evaluation hops only.
+    if (evaluate)
+    {
+        const float kT = 1.0f - std::exp (-16.0f * hopSeconds);
+        targetMissedSmoothed += ((targetMissedNow ? 1.0f : 0.0f) - targetMissedSmoothed) * kT;
+        limitSmoothed += ((targetMissedNow && limitIsMaxCutNow ? 1.0f : 0.0f) - limitSmoothed) * kT;
+    }
+    display.targetMissed.store (targetMissedSmoothed, relaxed);
+    display.limitIsMaxCut.store (limitSmoothed, relaxed);
+
+    // Clarity readings, on evaluation hops only: the mean over the counted channels that
+    // measured both readings.
+    if (evaluate)
+    {
+        float sumWithout = 0.0f;
+        float sumWith = 0.0f;
+        int measured = 0;
+        for (int c = 0; c < counted; ++c)
+        {
+            if (without[c] >= 0.0f && with[c] >= 0.0f)
+            {
+                sumWithout += without[c];
+                sumWith += with[c];
+                ++measured;
+            }
+        }
+        display.clarityWithout.store (measured > 0 ? sumWithout / float (measured) : -1.0f, relaxed);
+        display.clarityWith.store (measured > 0 ? sumWith / float (measured) : -1.0f, relaxed);
+    }
+
+    display.deepestCutDb.store (deepest, relaxed);
+    display.keyPeakDb.store (peakLevelDb (keyPeak), relaxed);
+    display.inputPeakDb.store (peakLevelDb (inputPeak), relaxed);
+    display.outputPeakDb.store (peakLevelDb (outputPeak), relaxed);
+    display.cutChannelCount.store (m == 2 ? 2 : 1, relaxed);
+    display.keyConnected.store (k > 0, relaxed);
+    display.linkDataPresent.store (linked != nullptr, relaxed);
+    display.frameCounter.fetch_add (1);
+
+    keyPeak *= peakDecay;
+    inputPeak *= peakDecay;
+    outputPeak *= peakDecay;
+}
+} // namespace velmor::dsp
