@@ -17,3 +17,15 @@ set(VELMOR_JUCE_DEFINITIONS
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_link_options($<$<CONFIG:Release>:-flto=auto>)
 endif()
+
+# JUCE links its modules privately into the shared code library (velmor_shared, app/): a target
+# that links the library and includes JUCE headers takes over its include directories and
+# definitions, and compiles its own files with the project's warnings.
+function(velmor_use_shared_code target)
+    target_link_libraries(${target} PRIVATE velmor_shared)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}
+        $<TARGET_PROPERTY:velmor_shared,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:velmor_shared,COMPILE_DEFINITIONS>)
+    target_compile_options(${target} PRIVATE ${VELMOR_WARNINGS})
+endfunction()

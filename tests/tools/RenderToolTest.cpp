@@ -1,0 +1,472 @@
+// Tests of velmor-render, the offline renderer: each runs the built program on small WAV
+// files written by the test and reads back what it wrote and printed.
+#include "processor/Parameters.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Run
+{
+    int exitCode = -1;
+    std::string output; // the stream asked for: standard output or standard error
+};
+
+enum class Stream
+{
+    out,
+    err
+};
+
+/** Runs velmor-render with the arguments and collects one of its two output streams. */
+Run runRenderer (const std::vector<std::string>& arguments, Stream stream = Stream::out)
+{
+    juce::StringArray command { VELMOR_RENDER_PROGRAM };
+    for (const auto& a : arguments)
+        command.add (juce::String::fromUTF8 (a.c_str()));
+
+    juce::ChildProcess process;
+    Run run;
+    if (! process.start (command, stream == Stream::out ? juce::ChildProcess::wantStdOut
+                                                        : juce::ChildProcess::wantStdErr))
+        return run;
+    run.output = process.readAllProcessOutput().toStdString();
+    process.waitForProcessToFinish (60000);
+    run.exitCode = static_cast<int> (process.getExitCode());
+    return run;
+}
+
+/** The summary's key=value fields; empty unless the text is exactly one line. */
+std::map<std::string, std::string> summaryFields (const std::string& text)
+{
+    std::map<std::string, std::string> fields;
+    if (text.empty() || text.back() != '\n' || text.find ('\n') != text.size() - 1)
+        return fields;
+    juce::StringArray tokens;
+    tokens.addTokens (juce::String (text).trim(), " ", "");
+    for (const auto& token : tokens)
+        fields[token.upToFirstOccurrenceOf ("=", false, false).toStdString()] =
+            token.fromFirstOccurrenceOf ("=", false, false).toStdString();
+    return fields;
+}
+
+struct WavFile
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+    unsigned int bitsPerSample = 0;
+    bool floatingPoint = false;
+};
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    ASSERT_NE (stream, nullptr);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (samples.getNumChannels()), 32, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
+}
+
+WavFile readWav (const juce::File& file)
+{
+    WavFile result;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return result;
+    result.sampleRate = reader->sampleRate;
+    result.bitsPerSample = reader->bitsPerSample;
+    result.floatingPoint = reader->usesFloatingPointData;
+    result.samples.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+    reader->read (&result.samples, 0, result.samples.getNumSamples(), 0, true, true);
+    return result;
+}
+
+/** Broadband noise at about -16 dBFS RMS, a different stream per channel. */
+juce::AudioBuffer<float> noise (int channels, int length, unsigned seed)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> uniform (-0.27f, 0.27f);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, uniform (random));
+    return buffer;
+}
+
+/** A key that the noise masks: a 1 kHz tone with a little noise, switching on and off
+    every quarter second like a voice's phrases. */
+juce::AudioBuffer<float> maskedKey (int channels, int length, double sampleRate)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> uniform (-0.01f, 0.01f);
+    const int phrase = static_cast<int> (sampleRate / 4.0);
+    for (int i = 0; i < length; ++i)
+    {
+        const bool on = (i / phrase) % 4 != 3;
+        const float tone = on ? 0.1f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / sampleRate)) : 0.0f;
+        const float x = tone + (on ? uniform (random) : 0.0f);
+        for (int c = 0; c < channels; ++c)
+            buffer.setSample (c, i, x);
+    }
+    return buffer;
+}
+
+juce::AudioBuffer<float> resized (const juce::AudioBuffer<float>& source, int length)
+{
+    juce::AudioBuffer<float> buffer (source.getNumChannels(), length);
+    buffer.clear();
+    for (int c = 0; c < source.getNumChannels(); ++c)
+        buffer.copyFrom (c, 0, source, c, 0, std::min (length, source.getNumSamples()));
+    return buffer;
+}
+
+/** The largest difference between the output and the input delayed by latency samples
+    (silence before the delayed input arrives). */
+float delayError (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int latency)
+{
+    float worst = 0.0f;
+    for (int c = 0; c < input.getNumChannels(); ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            const float expected = i >= latency ? input.getSample (c, i - latency) : 0.0f;
+            const float difference = std::abs (output.getSample (c, i) - expected);
+            worst = std::isnan (difference) ? INFINITY : std::max (worst, difference);
+        }
+    return worst;
+}
+
+bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
+            return false;
+    return true;
+}
+
+double number (const std::map<std::string, std::string>& fields, const std::string& key)
+{
+    const auto found = fields.find (key);
+    return found == fields.end() ? NAN : std::stod (found->second);
+}
+
+class RenderTool : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A name of its own: ctest runs the tests as parallel processes.
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("velmor-render-test-" + juce::Uuid().toString());
+        ASSERT_FALSE (folder.exists());
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    std::string path (const char* name) const { return folder.getChildFile (name).getFullPathName().toStdString(); }
+
+    /** Writes a WAV file into the test's folder and returns its path. */
+    std::string wav (const char* name, const juce::AudioBuffer<float>& samples, double sampleRate)
+    {
+        writeWav (folder.getChildFile (name), samples, sampleRate);
+        return path (name);
+    }
+
+    WavFile output (const char* name = "out.wav") const { return readWav (folder.getChildFile (name)); }
+
+    juce::File folder;
+};
+
+//==============================================================================
+struct IdentityCase
+{
+    double sampleRate;
+    int channels;
+    const char* lookahead;
+    int block;
+    int latency;
+};
+
+void PrintTo (const IdentityCase& c, std::ostream* os)
+{
+    *os << c.sampleRate << " Hz, " << c.channels << " channels, lookahead " << c.lookahead << ", block " << c.block;
+}
+
+class RenderToolIdentity : public RenderTool, public ::testing::WithParamInterface<IdentityCase>
+{
+};
+
+TEST_P (RenderToolIdentity, withoutAKeyTheOutputIsTheMusicDelayedByTheReportedLatency)
+{
+    const auto c = GetParam();
+    const int length = static_cast<int> (c.sampleRate / 2);
+    const auto music = noise (c.channels, length, 1);
+    const auto run = runRenderer ({ "--block", std::to_string (c.block), "--set", std::string ("lookahead=") + c.lookahead,
+                                    wav ("music.wav", music, c.sampleRate), path ("out.wav") });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto fields = summaryFields (run.output);
+    ASSERT_FALSE (fields.empty()) << "not one summary line: " << run.output;
+    EXPECT_EQ (fields.at ("samples"), std::to_string (length));
+    EXPECT_EQ (fields.at ("latency"), std::to_string (c.latency));
+    EXPECT_EQ (fields.at ("deepest_cut_db"), "0.00");
+    EXPECT_EQ (fields.at ("clarity_without"), "none");
+    EXPECT_EQ (fields.at ("clarity_with"), "none");
+    EXPECT_EQ (fields.at ("evaluations"), "0");
+
+    const auto out = output();
+    EXPECT_EQ (out.sampleRate, c.sampleRate);
+    EXPECT_EQ (out.bitsPerSample, 32u);
+    EXPECT_TRUE (out.floatingPoint);
+    ASSERT_EQ (out.samples.getNumChannels(), c.channels);
+    ASSERT_EQ (out.samples.getNumSamples(), length);
+    EXPECT_LE (delayError (music, out.samples, c.latency), 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesChannelsBlocks, RenderToolIdentity,
+    ::testing::Values (IdentityCase { 48000.0, 2, "10", 512, 480 },
+                       IdentityCase { 44100.0, 1, "3 ms", 100, 132 },
+                       IdentityCase { 96000.0, 2, "0.03s", 4096, 2880 },
+                       IdentityCase { 48000.0, 1, "0", 1, 0 },
+                       IdentityCase { 8000.0, 2, "30", 37, 240 }),
+    [] (const auto& nameInfo)
+    {
+        return std::to_string (static_cast<int> (nameInfo.param.sampleRate)) + "Hz_" + std::to_string (nameInfo.param.channels)
+               + "ch_block" + std::to_string (nameInfo.param.block);
+    });
+
+//==============================================================================
+TEST_F (RenderTool, aMaskedKeyGetsACutNoDeeperThanMaxCutAndAClearerKey)
+{
+    constexpr double rate = 48000.0;
+    const int length = 96000;
+    const auto musicPath = wav ("music.wav", noise (2, length, 2), rate);
+    const auto keyPath = wav ("key.wav", maskedKey (1, length, rate), rate);
+
+    for (const char* depth : { "9", "3" })
+    {
+        SCOPED_TRACE (depth);
+        const auto run = runRenderer ({ "--key", keyPath, "--set", std::string ("depth=") + depth, musicPath, path ("out.wav") });
+        ASSERT_EQ (run.exitCode, 0);
+        const auto fields = summaryFields (run.output);
+        ASSERT_FALSE (fields.empty()) << run.output;
+
+        const double cut = number (fields, "deepest_cut_db");
+        EXPECT_GT (cut, 0.5);
+        EXPECT_LE (cut, std::stod (depth) + 0.01);
+        EXPECT_GT (number (fields, "evaluations"), 0.0);
+        const double without = number (fields, "clarity_without");
+        const double with = number (fields, "clarity_with");
+        EXPECT_GE (without, 0.0);
+        EXPECT_LE (with, 1.0);
+        EXPECT_GT (with, without);
+    }
+}
+
+TEST_F (RenderTool, theResultDoesNotDependOnTheBlockSize)
+{
+    constexpr double rate = 48000.0;
+    const int length = 48000;
+    const auto musicPath = wav ("music.wav", noise (2, length, 3), rate);
+    const auto keyPath = wav ("key.wav", maskedKey (2, length, rate), rate);
+
+    const auto a = runRenderer ({ "--key", keyPath, "--block", "64", "--set", "lookahead=5", musicPath, path ("a.wav") });
+    const auto b = runRenderer ({ "--key", keyPath, "--block", "1000", "--set", "lookahead=5", musicPath, path ("b.wav") });
+    ASSERT_EQ (a.exitCode, 0);
+    ASSERT_EQ (b.exitCode, 0);
+    EXPECT_EQ (a.output, b.output);
+    EXPECT_TRUE (identical (output ("a.wav").samples, output ("b.wav").samples));
+}
+
+TEST_F (RenderTool, settingsThatCutNothingPassTheMusicThroughWithTheirLatency)
+{
+    // Max Cut 0, bypass, and a Link sender (no cut, no lookahead) all leave the delayed music.
+    constexpr double rate = 48000.0;
+    const int length = 48000;
+    const auto music = noise (2, length, 4);
+    const auto musicPath = wav ("music.wav", music, rate);
+    const auto keyPath = wav ("key.wav", maskedKey (1, length, rate), rate);
+
+    struct Case
+    {
+        std::vector<std::string> settings;
+        int latency;
+    };
+    const Case cases[] = {
+        { { "depth=0", "lookahead=5" }, 240 },
+        { { "bypass=on", "lookahead=2.5" }, 120 },
+        { { "link=A", "linkrole=Send", "lookahead=10" }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.settings.front());
+        std::vector<std::string> arguments { "--key", keyPath };
+        for (const auto& s : c.settings)
+            arguments.insert (arguments.end(), { "--set", s });
+        arguments.insert (arguments.end(), { musicPath, path ("out.wav") });
+
+        const auto run = runRenderer (arguments);
+        ASSERT_EQ (run.exitCode, 0);
+        const auto fields = summaryFields (run.output);
+        ASSERT_FALSE (fields.empty()) << run.output;
+        EXPECT_EQ (fields.at ("latency"), std::to_string (c.latency));
+        EXPECT_LE (delayError (music, output().samples, c.latency), 1e-6f);
+    }
+}
+
+TEST_F (RenderTool, aKeyOfAnotherLengthIsPaddedWithSilenceOrCut)
+{
+    constexpr double rate = 48000.0;
+    const int length = 48000;
+    const auto musicPath = wav ("music.wav", noise (1, length, 5), rate);
+    const auto key = maskedKey (2, length + 12000, rate);
+    const auto shortKey = resized (key, length / 2);
+
+    const auto padded = runRenderer ({ "--key", wav ("short.wav", shortKey, rate), musicPath, path ("a.wav") });
+    const auto paddedByHand = runRenderer ({ "--key", wav ("padded.wav", resized (shortKey, length), rate), musicPath, path ("b.wav") });
+    const auto cut = runRenderer ({ "--key", wav ("long.wav", key, rate), musicPath, path ("c.wav") });
+    const auto cutByHand = runRenderer ({ "--key", wav ("cut.wav", resized (key, length), rate), musicPath, path ("d.wav") });
+    for (const auto* run : { &padded, &paddedByHand, &cut, &cutByHand })
+        ASSERT_EQ (run->exitCode, 0);
+
+    EXPECT_EQ (padded.output, paddedByHand.output);
+    EXPECT_TRUE (identical (output ("a.wav").samples, output ("b.wav").samples));
+    EXPECT_EQ (cut.output, cutByHand.output);
+    EXPECT_TRUE (identical (output ("c.wav").samples, output ("d.wav").samples));
+    EXPECT_EQ (output ("c.wav").samples.getNumSamples(), length);
+}
+
+TEST_F (RenderTool, valueTextsAreReadAsTheParametersOwnTextEntryReadsThem)
+{
+    const auto musicPath = wav ("music.wav", noise (2, 4800, 6), 48000.0);
+    const std::pair<const char*, int> lookaheads[] = {
+        { "10", 480 }, { "10 ms", 480 }, { "0.01s", 480 }, { "2.5", 120 }, { "+30", 1440 }, { "1e1", 480 },
+    };
+    for (const auto& [text, latency] : lookaheads)
+    {
+        const auto run = runRenderer ({ "--set", std::string ("lookahead=") + text, musicPath, path ("out.wav") });
+        ASSERT_EQ (run.exitCode, 0) << text;
+        EXPECT_EQ (summaryFields (run.output).at ("latency"), std::to_string (latency)) << text;
+    }
+
+    // A later setting of the same id wins.
+    const auto twice = runRenderer ({ "--set", "lookahead=30", "--set=lookahead=1", musicPath, path ("out.wav") });
+    EXPECT_EQ (summaryFields (twice.output).at ("latency"), "48");
+
+    for (const char* setting : { "release=1.5s", "focushi=5 kHz", "focuslo=1.2k", "bias=Late 30", "bias=even",
+                                 "stereo=Mid / Side", "stereo=left / right", "stereo=1", "bypass=on", "autotime=Off",
+                                 "threshold=\xe2\x88\x92" "12 dB", "output=+3", "listen=Change", "link=D" })
+        EXPECT_EQ (runRenderer ({ "--set", setting, musicPath, path ("out.wav") }).exitCode, 0) << setting;
+}
+
+//==============================================================================
+TEST_F (RenderTool, badArgumentsAndFilesEndWithOneErrorLineAndKeepTheOutput)
+{
+    const auto musicPath = wav ("music.wav", noise (2, 4800, 8), 48000.0);
+    const auto keyPath = wav ("key.wav", noise (1, 4800, 9), 48000.0);
+    const auto otherRateKey = wav ("key44.wav", noise (1, 4410, 9), 44100.0);
+    const auto threeChannels = wav ("three.wav", noise (3, 4800, 10), 48000.0);
+    const auto lowRate = wav ("low.wav", noise (1, 400, 10), 4000.0);
+    const auto text = path ("text.wav");
+    folder.getChildFile ("text.wav").replaceWithText ("not audio");
+    const auto cutShort = path ("cut.wav");
+    {
+        const auto whole = folder.getChildFile ("music.wav");
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (whole.loadFileAsData (bytes));
+        ASSERT_TRUE (folder.getChildFile ("cut.wav").replaceWithData (bytes.getData(), bytes.getSize() - 1000));
+    }
+    const auto missing = path ("missing.wav");
+    const auto out = path ("out.wav");
+    const juce::String kept ("an earlier result");
+
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        { {}, 1, "missing" },
+        { { musicPath }, 1, "output" },
+        { { musicPath, out, "extra" }, 1, "extra" },
+        { { "--bogus", musicPath, out }, 1, "--bogus" },
+        { { "--block", "0", musicPath, out }, 1, "--block" },
+        { { "--block", "12abc", musicPath, out }, 1, "--block" },
+        { { musicPath, out, "--block" }, 1, "--block" },
+        { { "--key", keyPath, "--key", keyPath, musicPath, out }, 1, "--key" },
+        { { "--set", "nosuch=1", musicPath, out }, 1, "nosuch" },
+        { { "--set", "depth", musicPath, out }, 1, "ID=VALUE" },
+        { { "--set", "depth=", musicPath, out }, 1, "no value" },
+        { { "--set", "depth=abc", musicPath, out }, 1, "depth" },
+        { { "--set", "depth=100", musicPath, out }, 1, "out of range" },
+        { { "--set", "depth=nan", musicPath, out }, 1, "depth" },
+        { { "--set", "lookahead=1s", musicPath, out }, 1, "out of range" },
+        { { "--set", "stereo=Sideways", musicPath, out }, 1, "Mid / Side" },
+        { { "--set", "stereo=1.5", musicPath, out }, 1, "whole number" },
+        { { "--set", "stereo=3", musicPath, out }, 1, "out of range" },
+        { { "--set", "bypass=maybe", musicPath, out }, 1, "on/off" },
+        { { missing, out }, 2, "no such file" },
+        { { text, out }, 2, "not a WAV" },
+        { { cutShort, out }, 2, "cut short" },
+        { { threeChannels, out }, 2, "3 channels" },
+        { { lowRate, out }, 2, "4000 Hz" },
+        { { "--key", missing, musicPath, out }, 2, "key file" },
+        { { "--key", threeChannels, musicPath, out }, 2, "3 channels" },
+        { { "--key", otherRateKey, musicPath, out }, 2, "44100 Hz" },
+        { { musicPath, folder.getFullPathName().toStdString() }, 3, "folder" },
+        { { musicPath, path ("nowhere/out.wav") }, 3, "folder" },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::string shown;
+        for (const auto& a : c.arguments)
+            shown += a + " ";
+        SCOPED_TRACE (shown);
+
+        ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText (kept));
+        const auto run = runRenderer (c.arguments, Stream::err);
+        EXPECT_EQ (run.exitCode, c.exitCode);
+        EXPECT_EQ (run.output.rfind ("velmor-render: error: ", 0), 0u) << run.output;
+        EXPECT_EQ (run.output.find ('\n'), run.output.size() - 1) << "not one line: " << run.output;
+        EXPECT_NE (run.output.find (c.mentions), std::string::npos) << run.output;
+        EXPECT_EQ (folder.getChildFile ("out.wav").loadFileAsString(), kept);
+        EXPECT_FALSE (folder.getChildFile ("nowhere").exists());
+    }
+}
+
+TEST_F (RenderTool, helpExplainsEveryParameterAndEndsWell)
+{
+    const auto run = runRenderer ({ "--help" });
+    EXPECT_EQ (run.exitCode, 0);
+    for (const char* id : velmor::parameterIds)
+        EXPECT_NE (run.output.find (std::string ("\n  ") + id + " "), std::string::npos) << id;
+    for (const char* field : { "samples", "latency", "deepest_cut_db", "clarity_without", "clarity_with", "evaluations" })
+        EXPECT_NE (run.output.find (field), std::string::npos) << field;
+
+    // Help wins over wrong arguments.
+    EXPECT_EQ (runRenderer ({ "--bogus", "-h" }).exitCode, 0);
+}
+} // namespace
