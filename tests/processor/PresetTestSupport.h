@@ -43,8 +43,10 @@ public:
         if (const char* home = std::getenv ("HOME"))
             previous = home;
 
+        // A name no other test process can pick at the same moment (ctest runs them side by
+        // side, and a "first free name" search races between processes).
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("velmor-presets-home", "", false);
+                     .getChildFile ("velmor-presets-home-" + juce::Uuid().toString());
         folder.createDirectory();
         ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
