@@ -9,6 +9,7 @@
 #include "engine/AnalysisBank.h"
 #include "engine/BandLayout.h"
 #include "engine/BellCascade.h"
+#include "engine/VectorKernels.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,8 +88,7 @@ void runCascade (benchmark::State& state, int channels, bool moving)
     const Fixture& f = fixture();
     BellCascade cascade;
     cascade.setup (f.layout, kHop / kSampleRate);
-    cascade.useWideKernels (state.range (0) != 0);
-    state.SetLabel (cascade.usesWideKernels() ? "avx2" : "sse");
+    state.SetLabel (useWideKernels (state.range (0) != 0) ? "avx2" : "sse");
 
     if (! moving)
     {
@@ -116,6 +116,7 @@ void runCascade (benchmark::State& state, int channels, bool moving)
         hop = (hop + 1) % kGainHops;
         position = (position + kHop) % (kSignalFrames - kHop);
     }
+    useWideKernels (true); // the other benchmarks run at the widest available
 }
 
 void BM_CascadeStereoMoving (benchmark::State& state) { runCascade (state, 2, true); }

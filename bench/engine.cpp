@@ -93,8 +93,9 @@ const Signals& signalsAt (double sampleRate)
 }
 
 /** Nanoseconds per sample frame of the bare bell cascade at a rate, gains gliding every hop
-    (cuts of 1 to 11 dB, about 0.02 dB per hop), the best of five runs of half a second of
-    audio. Measured again beside every engine case, so a busy machine slows both alike. */
+    (cuts of 1 to 11 dB, about 0.02 dB per hop, worked out before the timing starts), the
+    best of five runs of half a second of audio. Measured again beside every engine case, so
+    a busy machine slows both alike. */
 double cascadeFloorNs (double sampleRate, int channels)
 {
     BandLayout layout;
@@ -104,8 +105,14 @@ double cascadeFloorNs (double sampleRate, int channels)
     cascade.setup (layout, hop / sampleRate);
     const Signals& s = signalsAt (sampleRate);
     const int hopsPerRun = int (0.5 * sampleRate) / hop;
+    constexpr int patternHops = 1500; // the gain pattern repeats after this many hops
+    std::vector<float> gains ((size_t) (patternHops * 2 * kPaddedBands));
+    for (int h = 0; h < patternHops; ++h)
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kPaddedBands; ++i)
+                gains[(size_t) ((h * 2 + c) * kPaddedBands + i)]
+                    = float (-6.0 - 5.0 * std::sin (2 * kPi * h / double (patternHops) + 0.4 * i + c));
     double work[2][256];
-    float gains[kPaddedBands];
     double best = 1e30;
     int position = 0;
     for (int run = 0; run < 5; ++run)
@@ -115,9 +122,7 @@ double cascadeFloorNs (double sampleRate, int channels)
         {
             for (int c = 0; c < channels; ++c)
             {
-                for (int i = 0; i < kPaddedBands; ++i)
-                    gains[i] = float (-6.0 - 5.0 * std::sin (2 * kPi * h / 1500.0 + 0.4 * i + c));
-                cascade.setBandGains (c, gains, hop);
+                cascade.setBandGains (c, gains.data() + ((h % patternHops) * 2 + c) * kPaddedBands, hop);
                 for (int j = 0; j < hop; ++j)
                     work[c][j] = s.music[c][(size_t) (position + j)];
             }

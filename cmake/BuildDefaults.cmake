@@ -19,6 +19,16 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     add_compile_options(-march=x86-64-v2 -mtune=generic)
 endif()
 add_compile_options(-fno-fast-math)
+# No contraction of a * b + c into a fused multiply-add (GCC's default wherever FMA is
+# enabled, as it could be in a target("fma") kernel): the exactness tests compare vector
+# kernels with plain loops operation for operation.
+add_compile_options(-ffp-contract=off)
+# Floating-point operations never trap here (no exception handlers are installed) and
+# nothing reads errno after a math function, so the compiler may compute both sides of a
+# choice and select, and use the square root instruction without a library call, which
+# lets band loops with choices vectorise. Results are unchanged: no reassociation, no
+# contraction, NaN and infinity kept.
+add_compile_options(-fno-trapping-math -fno-math-errno)
 set(CMAKE_CXX_FLAGS_RELEASE "-O3 -DNDEBUG")
 set(CMAKE_C_FLAGS_RELEASE "-O3 -DNDEBUG")
 

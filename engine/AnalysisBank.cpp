@@ -53,16 +53,21 @@ struct BankKernel
     template <int Group>
     [[gnu::always_inline]] static void run (AnalysisBank& b, int first, const float* x, int n) noexcept
     {
-        V k[Group], a1[Group], a2[Group], a3[Group], halfK[Group];
+        // The coefficients of the pass side by side (k, a1, a2, a3 and k / 2 per vector),
+        // read from memory as operands so that the registers hold the states.
+        alignas (32) float coefficients[Group][5][width];
         V s1a[Group], s2a[Group], s1b[Group], s2b[Group], energy[Group];
         for (int g = 0; g < Group; ++g)
         {
             const int i = first + g * width;
-            loadVector (k[g], b.k + i);
-            loadVector (a1[g], b.a1 + i);
-            loadVector (a2[g], b.a2 + i);
-            loadVector (a3[g], b.a3 + i);
-            halfK[g] = 0.5f * k[g]; // exact: the scalar form's 0.5f * k
+            for (int l = 0; l < width; ++l)
+            {
+                coefficients[g][0][l] = b.k[i + l];
+                coefficients[g][1][l] = b.a1[i + l];
+                coefficients[g][2][l] = b.a2[i + l];
+                coefficients[g][3][l] = b.a3[i + l];
+                coefficients[g][4][l] = 0.5f * b.k[i + l]; // exact: the scalar form's 0.5f * k
+            }
             loadVector (s1a[g], b.s1a + i);
             loadVector (s2a[g], b.s2a + i);
             loadVector (s1b[g], b.s1b + i);
@@ -72,25 +77,37 @@ struct BankKernel
 
         for (int j = 0; j < n; ++j)
         {
+            const float xj = x[j];
             V in;
-            for (int l = 0; l < width; ++l)
-                in[l] = x[j];
+            if constexpr (width == 8)
+                in = V { xj, xj, xj, xj, xj, xj, xj, xj };
+            else
+                in = V { xj, xj, xj, xj };
+            const float (*c)[5][width] = coefficients;
+            asm ("" : "+r"(c)); // the compiler may not keep them in registers across samples
             for (int g = 0; g < Group; ++g)
             {
+                V k, a1, a2, a3, halfK;
+                loadVector (k, c[g][0]);
+                loadVector (a1, c[g][1]);
+                loadVector (a2, c[g][2]);
+                loadVector (a3, c[g][3]);
+                loadVector (halfK, c[g][4]);
+
                 // First section; b1 is its band-pass output normalised to gain 1 at the centre.
                 V bp, lp;
-                section (in, s1a[g], s2a[g], a1[g], a2[g], a3[g], bp, lp);
-                const V b1 = k[g] * bp;
+                section (in, s1a[g], s2a[g], a1, a2, a3, bp, lp);
+                const V b1 = k * bp;
 
                 // Second section on b1.
                 V bp2, lp2;
-                section (b1, s1b[g], s2b[g], a1[g], a2[g], a3[g], bp2, lp2);
-                const V b2 = k[g] * bp2;
+                section (b1, s1b[g], s2b[g], a1, a2, a3, bp2, lp2);
+                const V b2 = k * bp2;
 
                 // Quadrature partner: half the difference of the section's high-pass and
                 // low-pass outputs, scaled by k; at the centre it matches b2 a quarter period
                 // apart, so b2^2 + q^2 of a steady tone is constant.
-                const V q = halfK[g] * (b1 - b2 - 2.0f * lp2);
+                const V q = halfK * (b1 - b2 - 2.0f * lp2);
                 energy[g] += b2 * b2 + q * q;
             }
         }
@@ -117,25 +134,29 @@ struct BankKernel
     }
 };
 
-using Kernel = void (*) (AnalysisBank&, const float*, int) noexcept;
-
 void processNarrow (AnalysisBank& b, const float* x, int n) noexcept { BankKernel<FloatV4>::process (b, x, n); }
 
 VELMOR_WIDE_KERNEL void processWide (AnalysisBank& b, const float* x, int n) noexcept
 {
     BankKernel<FloatV8>::process (b, x, n);
 }
-
-// Chosen when the library loads, so the audio thread never runs a guarded initialisation.
-const Kernel kernel = chooseKernel<Kernel> (processNarrow, processWide);
 } // namespace
 
 void AnalysisBank::process (const float* x, int n) noexcept
 {
     if (n <= 0)
         return;
-    (kernel != nullptr ? kernel : processNarrow) (*this, x, n); // null only before the library's initialisation
+    chooseKernel (processNarrow, processWide) (*this, x, n);
     count += n;
+}
+
+void AnalysisBank::takeMeanPowers (float meanPower[kPaddedBands]) noexcept
+{
+    const float samples = float (count);
+    for (int i = 0; i < kPaddedBands; ++i)
+        meanPower[i] = count >= 1 ? energy[i] / samples : 0.0f;
+    std::fill (std::begin (energy), std::end (energy), 0.0f);
+    count = 0;
 }
 
 void convertBankStereo (AnalysisBank& a, AnalysisBank& b, bool toMidSide) noexcept

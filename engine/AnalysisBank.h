@@ -3,7 +3,7 @@
 // state-variable sections in series) whose output and quadrature partner give a steady
 // power reading for a tone, accumulated until the frame stage reads and clears it once per
 // control hop. Single precision, structure of arrays over 64 bands (61 used, the rest zero)
-// so the per-sample loop runs four bands per vector register.
+// so the per-sample loop runs four or eight bands per vector register.
 #include "engine/BandLayout.h"
 
 namespace velmor::dsp
@@ -33,6 +33,10 @@ struct AnalysisBank
 
     /** Filters n samples through all 64 bands, adding to energy and count. */
     void process (const float* x, int n) noexcept;
+
+    /** The mean power per band since the last read (energy / count, 0 before any sample),
+        then the accumulators start again; the filter states carry on. */
+    void takeMeanPowers (float meanPower[kPaddedBands]) noexcept;
 };
 
 /** Converts the filter states of a pair of banks between Left/Right and Mid/Side (the

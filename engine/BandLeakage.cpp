@@ -1,5 +1,6 @@
 // Band leakage of the analysis detectors and its Richardson-Lucy unmixing.
 #include "engine/BandLeakage.h"
+#include "engine/BandMath.h"
 #include "engine/VectorKernels.h"
 
 #include <algorithm>
@@ -75,71 +76,133 @@ namespace
 // The unmixing iterations, W bands at a time with the sums held in vector registers: each
 // prediction sums its detector's row in ascending band order and each correction its
 // centre's column in ascending detector order, exactly the order of the plain loops over
-// the stored ranges. A block of bands runs over the union of its members' ranges; the
-// entries outside a member's own range are zero and add exactly nothing, so the result is
-// bit for bit that of the scalar form at either vector width.
+// the stored ranges. A group of neighbouring blocks of bands runs over the union of its
+// members' ranges; the entries outside a member's own range are zero and add exactly
+// nothing, so the result is bit for bit that of the scalar form at either vector width.
 template <typename V>
 struct UnmixKernel
 {
     static constexpr int width = int (sizeof (V) / sizeof (float));
     static constexpr int blocks = kPaddedBands / width;
+    static constexpr int pairBlocks = 8; // blocks of two groups that run side by side
+    static_assert (blocks % pairBlocks == 0);
 
-    /** Union of the stored ranges [first, last] of the members of each block, within n. */
-    static void blockRanges (const int* first, const int* last, int n, int* lo, int* hi) noexcept
+    /** The rows from .. to that a group of blocks sums (none when to < from). */
+    struct Rows
     {
-        for (int b = 0; b < blocks; ++b)
+        int from = 0, to = -1;
+    };
+
+    /** Per eight neighbouring blocks, how they split into two groups (split blocks in the
+        first) and the rows of each group. */
+    struct Plan
+    {
+        int split[blocks / pairBlocks] {};
+        Rows first[blocks / pairBlocks], second[blocks / pairBlocks];
+    };
+
+    /** The union of the stored ranges [first, last] (within n) of the members of the blocks
+        from .. to - 1. */
+    static Rows unionOf (const int* first, const int* last, int n, int from, int to) noexcept
+    {
+        Rows r { n, -1 };
+        for (int m = from * width; m < std::min (n, to * width); ++m)
         {
-            lo[b] = n;
-            hi[b] = -1;
-            for (int m = b * width; m < std::min (n, (b + 1) * width); ++m)
+            if (last[m] < first[m])
+                continue;
+            r.from = std::min (r.from, first[m]);
+            r.to = std::max (r.to, std::min (last[m], n - 1));
+        }
+        return r;
+    }
+
+    /** Each eight blocks split into two groups of three to five, the split that makes the
+        longer group's rows fewest: the groups run side by side, so about as long as the
+        longer one. */
+    static void makePlan (const int* first, const int* last, int n, Plan& plan) noexcept
+    {
+        for (int p = 0; p < blocks / pairBlocks; ++p)
+        {
+            const int b0 = p * pairBlocks;
+            int best = std::numeric_limits<int>::max();
+            for (int split = 3; split <= 5; ++split)
             {
-                if (last[m] < first[m])
-                    continue;
-                lo[b] = std::min (lo[b], first[m]);
-                hi[b] = std::max (hi[b], std::min (last[m], n - 1));
+                const Rows a = unionOf (first, last, n, b0, b0 + split);
+                const Rows b = unionOf (first, last, n, b0 + split, b0 + pairBlocks);
+                const int longer = std::max (a.to - a.from, b.to - b.from);
+                if (longer < best)
+                {
+                    best = longer;
+                    plan.split[p] = split;
+                    plan.first[p] = a;
+                    plan.second[p] = b;
+                }
             }
         }
     }
 
-    /** out_b = sum over k in lo_b..hi_b of weight_k x rows_k[block b], for the blocks below
-        used. Four blocks run together over the union of their ranges, so four independent
-        sums hide the latency of the additions. */
-    [[gnu::always_inline]] static void weightedRows (const float (*rows)[kPaddedBands], const float* weight,
-                                                     const int* lo, const int* hi, int used, float* out) noexcept
+    /** acc[i] += weight_k x rows_k[block i] for the Count blocks from offset on. */
+    template <int Count>
+    [[gnu::always_inline]] static void addRow (V (&acc)[Count], const float (*rows)[kPaddedBands],
+                                               const float* weight, int k, int offset) noexcept
     {
-        constexpr int together = 4;
-        for (int b0 = 0; b0 < used; b0 += together)
+        const float w = weight[k];
+        for (int i = 0; i < Count; ++i)
         {
-            int first = kPaddedBands;
-            int last = -1;
-            for (int b = b0; b < std::min (used, b0 + together); ++b)
-            {
-                first = std::min (first, lo[b]);
-                last = std::max (last, hi[b]);
-            }
-            V acc[together] {};
-            for (int k = first; k <= last; ++k)
-            {
-                const float w = weight[k];
-                for (int g = 0; g < together; ++g)
-                {
-                    V row;
-                    loadVector (row, rows[k] + (b0 + g) * width);
-                    acc[g] += w * row;
-                }
-            }
-            for (int g = 0; g < together; ++g)
-                storeVector (out + (b0 + g) * width, acc[g]);
+            V row;
+            loadVector (row, rows[k] + offset + i * width);
+            acc[i] += w * row;
+        }
+    }
+
+    /** The sums of two groups of blocks (Split and eight minus Split of them) from block b0
+        on, the two running over their rows side by side. */
+    template <int Split>
+    [[gnu::always_inline]] static void pairRows (const float (*rows)[kPaddedBands], const float* weight, int b0,
+                                                 const Rows& a, const Rows& b, float* out) noexcept
+    {
+        constexpr int rest = pairBlocks - Split;
+        const int offsetA = b0 * width, offsetB = (b0 + Split) * width;
+        V accA[Split] {};
+        V accB[rest] {};
+        int ka = a.from, kb = b.from;
+        for (; ka <= a.to && kb <= b.to; ++ka, ++kb)
+        {
+            addRow (accA, rows, weight, ka, offsetA);
+            addRow (accB, rows, weight, kb, offsetB);
+        }
+        for (; ka <= a.to; ++ka)
+            addRow (accA, rows, weight, ka, offsetA);
+        for (; kb <= b.to; ++kb)
+            addRow (accB, rows, weight, kb, offsetB);
+        for (int i = 0; i < Split; ++i)
+            storeVector (out + offsetA + i * width, accA[i]);
+        for (int i = 0; i < rest; ++i)
+            storeVector (out + offsetB + i * width, accB[i]);
+    }
+
+    /** out_b = sum over the rows of its group of weight_k x rows_k[block b], for every block. */
+    [[gnu::always_inline]] static void weightedRows (const float (*rows)[kPaddedBands], const float* weight,
+                                                     const Plan& plan, float* out) noexcept
+    {
+        for (int p = 0; p < blocks / pairBlocks; ++p)
+        {
+            const int b0 = p * pairBlocks;
+            if (plan.split[p] == 3)
+                pairRows<3> (rows, weight, b0, plan.first[p], plan.second[p], out);
+            else if (plan.split[p] == 4)
+                pairRows<4> (rows, weight, b0, plan.first[p], plan.second[p], out);
+            else
+                pairRows<5> (rows, weight, b0, plan.first[p], plan.second[p], out);
         }
     }
 
     [[gnu::always_inline]] static void run (const BandLeakage& L, int n, const float* y, float* x, float eps) noexcept
     {
         // Detector m sees the centres of its row; centre j is seen by the detectors of its column.
-        int predictLo[blocks], predictHi[blocks], correctLo[blocks], correctHi[blocks];
-        blockRanges (L.rowFirst, L.rowLast, n, predictLo, predictHi);
-        blockRanges (L.columnFirst, L.columnLast, n, correctLo, correctHi);
-        const int used = (n + width - 1) / width;
+        Plan predict, correct;
+        makePlan (L.rowFirst, L.rowLast, n, predict);
+        makePlan (L.columnFirst, L.columnLast, n, correct);
 
         alignas (32) float predicted[kPaddedBands] {};
         alignas (32) float ratio[kPaddedBands] {};
@@ -147,19 +210,17 @@ struct UnmixKernel
         for (int iteration = 0; iteration < 8; ++iteration)
         {
             // Prediction: each band's estimate spread over the detectors it reaches.
-            weightedRows (L.leakByColumn, x, predictLo, predictHi, used, predicted);
+            weightedRows (L.leakByColumn, x, predict, predicted);
             for (int m = 0; m < n; ++m)
                 ratio[m] = y[m] / std::max (predicted[m], eps);
 
             // Back-projection of the ratios through each detector's row, then the update.
-            weightedRows (L.leak, ratio, correctLo, correctHi, used, correction);
+            weightedRows (L.leak, ratio, correct, correction);
             for (int j = 0; j < n; ++j)
                 x[j] = x[j] * correction[j] * L.inverseColumnSum[j];
         }
     }
 };
-
-using UnmixFunction = void (*) (const BandLeakage&, int, const float*, float*, float) noexcept;
 
 void unmixNarrow (const BandLeakage& L, int n, const float* y, float* x, float eps) noexcept
 {
@@ -170,9 +231,6 @@ VELMOR_WIDE_KERNEL void unmixWide (const BandLeakage& L, int n, const float* y, 
 {
     UnmixKernel<FloatV8>::run (L, n, y, x, eps);
 }
-
-// Chosen when the library loads, so the audio thread never runs a guarded initialisation.
-const UnmixFunction unmix = chooseKernel<UnmixFunction> (unmixNarrow, unmixWide);
 } // namespace
 
 void unmixBandPowers (const BandLeakage& leakage, const float measured[kPaddedBands],
@@ -182,21 +240,20 @@ void unmixBandPowers (const BandLeakage& leakage, const float measured[kPaddedBa
     const int n = std::clamp (L.bandCount, 0, kBandCount);
 
     // The measurement, clipped at 0; NaN and infinity count as 0.
-    float y[kPaddedBands];
-    float x[kPaddedBands]; // the estimate
-    float largest = 0.0f;
-    for (int i = 0; i < kPaddedBands; ++i)
+    float y[kPaddedBands] {};
+    for (int i = 0; i < n; ++i)
     {
         const float v = measured[i];
-        y[i] = i < n && v > 0.0f && v <= std::numeric_limits<float>::max() ? v : 0.0f;
-        x[i] = y[i];
-        largest = std::max (largest, y[i]);
+        y[i] = (v > 0.0f) & (v <= std::numeric_limits<float>::max()) ? v : 0.0f;
     }
+    float x[kPaddedBands]; // the estimate
+    std::copy (std::begin (y), std::end (y), std::begin (x));
 
+    const float largest = bandMax (y, n, 0.0f);
     if (largest > 1e-18f)
     {
         const float eps = largest * 1e-9f + 1e-20f;
-        (unmix != nullptr ? unmix : unmixNarrow) (L, n, y, x, eps); // null only before the library's initialisation
+        chooseKernel (unmixNarrow, unmixWide) (L, n, y, x, eps);
     }
 
     std::copy (std::begin (x), std::end (x), unmixed);

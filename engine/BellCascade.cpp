@@ -8,19 +8,14 @@
 // arithmetic of the serial order (band 0 first), in the same operation order, so the result
 // is bit for bit that of a plain scalar loop. No fused multiply-add is ever used.
 #include "engine/BellCascade.h"
+#include "engine/VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 #include <utility>
-
-#if defined(__x86_64__) || defined(__i386__)
-#define VELMOR_CASCADE_WIDE 1
-#define VELMOR_TARGET_WIDE __attribute__ ((target ("avx2")))
-#else
-#define VELMOR_CASCADE_WIDE 0
-#endif
 
 #define VELMOR_INLINE [[gnu::always_inline]] inline
 
@@ -42,16 +37,6 @@ V2 loadPair (const double* p) noexcept
 }
 
 void storePair (double* p, V2 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-
-bool processorHasWideKernels() noexcept
-{
-#if VELMOR_CASCADE_WIDE
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-#else
-    return false;
-#endif
-}
 } // namespace
 
 // The engine copies a whole cascade for the stereo-mode crossfade: fixed arrays only.
@@ -347,13 +332,13 @@ struct BellCascade::Kernels
         bandsFrom<V2, 2, 4> (cascade, 0, frames, n); // 4 bands per pass
     }
 
-#if VELMOR_CASCADE_WIDE
-    VELMOR_TARGET_WIDE static void monoWide (BellCascade& cascade, double* x, int n) noexcept
+#if VELMOR_HAS_WIDE_KERNELS
+    VELMOR_WIDE_KERNEL static void monoWide (BellCascade& cascade, double* x, int n) noexcept
     {
         bandsFrom<V4, 1, 4> (cascade, 0, x, n); // 16 bands per pass
     }
 
-    VELMOR_TARGET_WIDE static void stereoWide (BellCascade& cascade, double* frames, int n) noexcept
+    VELMOR_WIDE_KERNEL static void stereoWide (BellCascade& cascade, double* frames, int n) noexcept
     {
         bandsFrom<V4, 2, 5> (cascade, 0, frames, n); // 10 bands per pass
     }
@@ -369,7 +354,6 @@ BellCascade::BellCascade() noexcept
             settled[c][i] = true;
         }
     settledChannel[0] = settledChannel[1] = true;
-    wide = processorHasWideKernels();
 }
 
 void BellCascade::setup (const BandLayout& layout, double hopSeconds) noexcept
@@ -461,6 +445,13 @@ void BellCascade::setBandGains (int channel, const float gainsDb[kPaddedBands], 
     double stepA1[kPaddedBands], stepM1[kPaddedBands], reached[kPaddedBands];
     for (int i = 0; i < n; i += 2)
     {
+        if (smooth[i] == 0.0 && smooth[i + 1] == 0.0)
+        {
+            // Neither band moves (a settled channel mostly has one or two that do).
+            stepA1[i] = stepA1[i + 1] = stepM1[i] = stepM1[i + 1] = 0.0;
+            reached[i] = reached[i + 1] = 1.0;
+            continue;
+        }
         const auto active = loadPair (smooth + i) != 0.0;
         const V2 a = loadPair (amplitude + i);
         const auto accepted = loadPair (accept + i) != 0.0;
@@ -504,8 +495,8 @@ void BellCascade::processMono (double* x, int count) noexcept
 {
     if (count <= 0)
         return;
-#if VELMOR_CASCADE_WIDE
-    if (wide)
+#if VELMOR_HAS_WIDE_KERNELS
+    if (wideKernelsEnabled())
         return Kernels::monoWide (*this, x, count);
 #endif
     Kernels::monoNarrow (*this, x, count);
@@ -522,8 +513,8 @@ void BellCascade::processStereo (double* x0, double* x1, int count) noexcept
             frames[2 * j] = x0[done + j];
             frames[2 * j + 1] = x1[done + j];
         }
-#if VELMOR_CASCADE_WIDE
-        if (wide)
+#if VELMOR_HAS_WIDE_KERNELS
+        if (wideKernelsEnabled())
             Kernels::stereoWide (*this, frames, n);
         else
 #endif
@@ -560,20 +551,18 @@ void BellCascade::stopRamps (int channel) noexcept
 
 void BellCascade::copyChannelGains (int from, int to) noexcept
 {
-    for (int i = 0; i < kBandCount; ++i)
-    {
-        a1Now[i][to] = a1Now[i][from];
-        a1Step[i][to] = a1Step[i][from];
-        m1Now[i][to] = m1Now[i][from];
-        m1Step[i][to] = m1Step[i][from];
-        a1Target[to][i] = a1Target[from][i];
-        m1Target[to][i] = m1Target[from][i];
-        kSmoothed[to][i] = kSmoothed[from][i];
-        kTarget[to][i] = kTarget[from][i];
-        aSquared[to][i] = aSquared[from][i];
-        lastGainDb[to][i] = lastGainDb[from][i];
-        settled[to][i] = settled[from][i];
-    }
+    // Array by array: the per-sample ones hold the channels side by side, the hop-rate ones
+    // are whole arrays per channel.
+    for (auto* perSample : { &a1Now, &a1Step, &m1Now, &m1Step })
+        for (auto& band : *perSample)
+            band[to] = band[from];
+    std::copy (std::begin (a1Target[from]), std::end (a1Target[from]), std::begin (a1Target[to]));
+    std::copy (std::begin (m1Target[from]), std::end (m1Target[from]), std::begin (m1Target[to]));
+    std::copy (std::begin (kSmoothed[from]), std::end (kSmoothed[from]), std::begin (kSmoothed[to]));
+    std::copy (std::begin (kTarget[from]), std::end (kTarget[from]), std::begin (kTarget[to]));
+    std::copy (std::begin (aSquared[from]), std::end (aSquared[from]), std::begin (aSquared[to]));
+    std::copy (std::begin (lastGainDb[from]), std::end (lastGainDb[from]), std::begin (lastGainDb[to]));
+    std::copy (std::begin (settled[from]), std::end (settled[from]), std::begin (settled[to]));
     settledChannel[to] = settledChannel[from];
 }
 
@@ -596,11 +585,5 @@ BellCascade::BandState BellCascade::band (int channel, int index) const noexcept
              a1Step[i][c],    m1Step[i][c],    kSmoothed[c][i], kTarget[c][i],
              aSquared[c][i],  s1[i][c],        s2[i][c],       lastGainDb[c][i],
              settled[c][i] };
-}
-
-bool BellCascade::useWideKernels (bool wanted) noexcept
-{
-    wide = wanted && processorHasWideKernels();
-    return wide;
 }
 } // namespace velmor::dsp

@@ -78,15 +78,8 @@ public:
     [[nodiscard]] int activeCount() const noexcept { return bandCount; }
     [[nodiscard]] BandState band (int channel, int index) const noexcept;
 
-    /** Chooses the 256-bit (AVX2) kernels when the processor has them, else the 128-bit
-        ones; both give identical results. The constructor picks the widest available.
-        Returns whether the wide kernels are in use. */
-    bool useWideKernels (bool wanted) noexcept;
-    [[nodiscard]] bool usesWideKernels() const noexcept { return wide; }
-
 private:
     int bandCount = kBandCount; // bands that are filtered
-    bool wide = false;          // 256-bit kernels in use
 
     // Per band; the hop-rate arrays are padded to 64 so the smoothing step runs two bands
     // at a time (entries 61 to 63 unused).

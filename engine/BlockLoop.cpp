@@ -4,6 +4,7 @@
 // silence gating, feeding the analysers, the lookahead delay, the bell cascade, the
 // stereo-mode crossfade, listen modes, output gain and the bypass ramp.
 #include "engine/Engine.h"
+#include "engine/VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,18 +24,32 @@ struct PiecePeak
 
     void scan (const float* x, int n) noexcept
     {
+        // Four lanes of largest magnitudes, then the largest of them: the same maximum as
+        // one sample after the other.
         constexpr float largest = std::numeric_limits<float>::max();
-        float p = peak;
-        bool bad = false;
-        for (int j = 0; j < n; ++j)
+        FloatV4 p = FloatV4 {} + peak;
+        IntV4 bad {};
+        int j = 0;
+        for (; j + 4 <= n; j += 4)
+        {
+            FloatV4 v;
+            loadVector (v, x + j);
+            const FloatV4 a = (FloatV4) ((IntV4) v & 0x7fffffff); // |v|
+            const IntV4 finite = a <= largest;                    // false for NaN and infinity
+            p = (finite & (a > p)) ? a : p;
+            bad |= ~finite;
+        }
+        float q = std::max (std::max (p[0], p[1]), std::max (p[2], p[3]));
+        bool anyBad = (bad[0] | bad[1] | bad[2] | bad[3]) != 0;
+        for (; j < n; ++j)
         {
             const float a = std::fabs (x[j]);
-            const bool finite = a <= largest; // false for NaN and infinity
-            p = finite && a > p ? a : p;
-            bad = bad || ! finite;
+            const bool finite = a <= largest;
+            q = finite && a > q ? a : q;
+            anyBad = anyBad || ! finite;
         }
-        peak = p;
-        nonFinite = nonFinite || bad;
+        peak = q;
+        nonFinite = nonFinite || anyBad;
     }
 
     /** At least one sample reached the silence threshold, or was not finite. */
@@ -287,8 +302,16 @@ void Engine::processChunk (float* const* main, int numMain, const float* const* 
         crossfadeRemaining = 0;
 
     // Bypass ramp (linear, 20 ms) and output gain (one-pole, 20 ms), shared by both channels.
+    // Once both stand still (a step would change neither) they are constant for the piece.
     const float wetTarget = settings.bypass ? 0.0f : 1.0f;
-    for (int j = 0; j < n; ++j)
+    const bool steady = wetAmount == wetTarget
+                        && outputGain + (outputGainTarget - outputGain) * outputGainCoeff == outputGain;
+    for (int j = 0; j < n && steady; ++j)
+    {
+        wetAmountRamp[j] = wetAmount;
+        outputGainRamp[j] = outputGain;
+    }
+    for (int j = 0; j < n && ! steady; ++j)
     {
         wetAmount += std::clamp (wetTarget - wetAmount, -wetStep, wetStep);
         if (std::fabs (wetTarget - wetAmount) < 0.5f * wetStep)
@@ -302,6 +325,29 @@ void Engine::processChunk (float* const* main, int numMain, const float* const* 
     // of a sample are computed before either is written, so a key buffer that shares memory
     // with the main buffer is still read as it came in.
     const int listen = std::clamp (settings.listen, 0, 2);
+    if (listen == 0 && ! crossfading && wetAmountRamp[0] >= 1.0f && wetAmountRamp[n - 1] >= 1.0f)
+    {
+        // The output, fully processed, without a crossfade (the wet amount moves one way
+        // within a piece, so it is 1 throughout): the same values, one channel at a time.
+        PiecePeak outputPiece { outputPeak };
+        for (int c = 0; c < m; ++c)
+        {
+            float* const o = out[c];
+            if (! ms)
+                for (int j = 0; j < n; ++j)
+                    o[j] = float (wet[c][j]) * outputGainRamp[j];
+            else if (c == 0)
+                for (int j = 0; j < n; ++j)
+                    o[j] = float (wet[0][j] + wet[1][j]) * outputGainRamp[j];
+            else
+                for (int j = 0; j < n; ++j)
+                    o[j] = float (wet[0][j] - wet[1][j]) * outputGainRamp[j];
+            outputPiece.scan (o, n);
+        }
+        outputPeak = outputPiece.peak;
+        return;
+    }
+
     const double fadeLength = double (crossfadeLength);
     float peak = outputPeak;
     for (int j = 0; j < n; ++j)

@@ -3,6 +3,7 @@
 // a two-stage attack, hold and release envelope moves the cut toward it, and the mix-scaled
 // cut becomes bell-filter gains for the cascade (solved again only when they moved). Also
 // the channel's cut curve on display and, when asked, its clarity without and with the cut.
+#include "engine/BandMath.h"
 #include "engine/Engine.h"
 
 #include <algorithm>
@@ -24,14 +25,13 @@ void Engine::computeChannelCut (int channel, const ChannelCutInputs& in, float& 
     // 1. Strength per band: the key level's place in the sensitivity range, through the
     // sensitivity curve, times the band's focus and key weights. A NaN position counts as
     // below Start.
-    float strength[kPaddedBands] {};
-    const float soft = safeClamp (settings.softness, 0.0f, 1.0f);
+    float position[kPaddedBands];
     for (int i = 0; i < n; ++i)
-    {
-        const float x = ((in.keyDb[i] + tiltOffsetDb[i]) - effectiveStartDb) * effectiveInvRange;
-        if (x > 0.0f)
-            strength[i] = sensitivityCurve (x, soft, curveExponent) * focusWeights[i] * keyWeights[i];
-    }
+        position[i] = ((in.keyDb[i] + tiltOffsetDb[i]) - effectiveStartDb) * effectiveInvRange;
+    float strength[kPaddedBands] {};
+    sensitivityCurveBands (position, safeClamp (settings.softness, 0.0f, 1.0f), curveExponent, strength, n);
+    for (int i = 0; i < n; ++i)
+        strength[i] = strength[i] * focusWeights[i] * keyWeights[i];
 
     // 2. Target cut.
     float target[kPaddedBands];
@@ -66,10 +66,7 @@ void Engine::computeChannelCut (int channel, const ChannelCutInputs& in, float& 
     std::fill (enveloped + n, enveloped + kPaddedBands, 0.0f);
 
     // 4. A non-finite envelope restarts this channel from no cut.
-    float sum = 0.0f;
-    for (int i = 0; i < kPaddedBands; ++i)
-        sum += enveloped[i];
-    if (! std::isfinite (sum))
+    if (! std::isfinite (bandSum (enveloped, kPaddedBands)))
     {
         std::fill (std::begin (cutEnvelopes[c]), std::end (cutEnvelopes[c]), CutEnvelope {});
         std::fill (enveloped, enveloped + kPaddedBands, 0.0f);
@@ -101,9 +98,10 @@ void Engine::applyChannelCut (int channel, const float envelopedCutDb[kPaddedBan
         desiredGainDb[i] = i < n ? finiteOr (gainScale * envelopedCutDb[i], 0.0f) : 0.0f;
 
     // 2. How far they moved from the gains last solved.
-    float change = 0.0f;
+    float difference[kPaddedBands];
     for (int i = 0; i < kPaddedBands; ++i)
-        change = safeMax (std::abs (desiredGainDb[i] - appliedCutDb[c][i]), change);
+        difference[i] = std::abs (desiredGainDb[i] - appliedCutDb[c][i]);
+    const float change = bandMax (difference, kPaddedBands, 0.0f);
 
     if (hasGains[c] && change < kResolveThresholdDb)
     {
@@ -127,7 +125,8 @@ void Engine::applyChannelCut (int channel, const float envelopedCutDb[kPaddedBan
     for (int i = 0; i < n; ++i)
     {
         display.cutDb[c][i].store (-desiredGainDb[i], std::memory_order_relaxed);
-        deepestCutDb = safeMax (std::abs (desiredGainDb[i]), deepestCutDb);
+        difference[i] = std::abs (desiredGainDb[i]);
     }
+    deepestCutDb = bandMax (difference, n, deepestCutDb);
 }
 } // namespace velmor::dsp

@@ -6,7 +6,9 @@
 // The cut search evaluates many cuts against one key, so the key's side of the metric (its
 // level per weighted band and the weight total) is computed once by clarityKeyLevels and
 // reused by evaluateCutAtKeyLevels; evaluateCut is the two in one.
+#include "engine/BandMath.h"
 #include "engine/Engine.h"
+#include "engine/VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +19,8 @@ namespace velmor::dsp
 namespace
 {
 constexpr int kStride = kPaddedBands;
-constexpr float kDbPerOctave = 3.0103f;          // power dB = 3.0103 x log2 (power)
 constexpr float kCutToPowerExponent = -0.230258509f; // 10^(-0.1 c) = e^(c x -0.1 ln 10)
-constexpr float kPowerFloor = 1e-15f;
+constexpr double kLog2OfE = 1.4426950408889634;      // e^x = 2^(x log2 (e))
 constexpr float kSpreadOffset = 1e-14f; // keeps silent bands of the metric at a finite level
 constexpr float kLoudnessExponent = 0.3f;
 constexpr float kWeightFloorRatio = 1e-5f; // 50 dB below the loudest weighted band
@@ -32,54 +33,88 @@ int spreadBands (const MaskingSpread& spread) noexcept
     return std::clamp (spread.bandCount, 0, kBandCount);
 }
 
-float metricLevelDb (float power) noexcept
+/** The metric's levels of n spread powers: dB of each power plus the offset, floored. */
+void metricLevelsDb (const float power[kPaddedBands], float levelDb[kPaddedBands], int n) noexcept
 {
-    return kDbPerOctave * std::log2 (safeMax (power + kSpreadOffset, kPowerFloor));
+    for (int i = 0; i < n; ++i)
+        levelDb[i] = power[i] + kSpreadOffset;
+    bandLevelsDb (levelDb, levelDb, n);
 }
 } // namespace
 
-void applyMaskingSpread (const MaskingSpread& spread, const float powers[kPaddedBands],
-                         float out[kPaddedBands]) noexcept
+namespace
 {
-    // Summed in a local array, which the compiler knows the matrix rows cannot overlap.
-    alignas (16) float sum[kPaddedBands] {};
-    const int n = spreadBands (spread);
+/** The spread of a power spectrum, W floats at a time: each masker row is added over its
+    stored span, widened for a finite power to whole aligned vectors (the entries added are
+    zeros of the same row, which add exactly nothing), in ascending masker order, so the
+    result is the same at either vector width. Summed in a local array, which the compiler
+    knows the matrix rows cannot overlap. */
+template <typename V>
+[[gnu::always_inline]] inline void spreadRows (const MaskingSpread& spread, int n, const float* powers,
+                                                float* out) noexcept
+{
+    constexpr int width = int (sizeof (V) / sizeof (float));
+    alignas (32) float sum[kPaddedBands] {};
     const float* matrix = spread.spread.data();
     for (int m = 0; m < n; ++m)
     {
         const float p = powers[m];
         if (! (p > 0.0f))
             continue;
-        // Only the row's stored span is non-zero. For a finite power it is widened to whole
-        // groups of four (the entries added are zeros of the same row), so that every row
-        // reads and writes the sum in the same aligned groups.
         const float* row = matrix + m * kStride;
         const int first = std::max (spread.firstBand[m], 0);
         const int end = std::min (spread.lastBand[m], kPaddedBands - 1) + 1;
-        const bool finite = p < std::numeric_limits<float>::infinity();
-        const int from = finite ? first & ~3 : first;
-        const int to = finite ? (end + 3) & ~3 : end;
-        for (int k = from; k < to; ++k)
-            sum[k] += p * row[k];
+        if (! (p < std::numeric_limits<float>::infinity()))
+        {
+            // Infinity times the zeros beside the span would be NaN: the span alone.
+            for (int k = first; k < end; ++k)
+                sum[k] += p * row[k];
+            continue;
+        }
+        const V weight = V {} + p;
+        for (int k = first & -width; k < end; k += width)
+        {
+            V total, entries;
+            loadVector (total, sum + k);
+            loadVector (entries, row + k);
+            total += weight * entries;
+            storeVector (sum + k, total);
+        }
     }
     std::copy (sum, sum + kPaddedBands, out);
+}
+
+void spreadNarrow (const MaskingSpread& spread, int n, const float* powers, float* out) noexcept
+{
+    spreadRows<FloatV4> (spread, n, powers, out);
+}
+
+VELMOR_WIDE_KERNEL void spreadWide (const MaskingSpread& spread, int n, const float* powers, float* out) noexcept
+{
+    spreadRows<FloatV8> (spread, n, powers, out);
+}
+} // namespace
+
+void applyMaskingSpread (const MaskingSpread& spread, const float powers[kPaddedBands],
+                         float out[kPaddedBands]) noexcept
+{
+    chooseKernel (spreadNarrow, spreadWide) (spread, spreadBands (spread), powers, out);
 }
 
 float clarityKeyLevels (const MaskingSpread& spread, const float spreadKey[kPaddedBands],
                         const float weights[kPaddedBands], float keyLevelDb[kPaddedBands]) noexcept
 {
     const int n = spreadBands (spread);
-    float total = 0.0f;
-    for (int j = 0; j < kPaddedBands; ++j)
+    metricLevelsDb (spreadKey, keyLevelDb, n);
+    float counted[kPaddedBands] {}; // the weights of the bands that count
+    for (int j = 0; j < n; ++j)
     {
-        keyLevelDb[j] = 0.0f;
-        if (j < n && weights[j] > 0.0f)
-        {
-            keyLevelDb[j] = metricLevelDb (spreadKey[j]);
-            total += weights[j];
-        }
+        const bool weighted = weights[j] > 0.0f;
+        keyLevelDb[j] = weighted ? keyLevelDb[j] : 0.0f;
+        counted[j] = weighted ? weights[j] : 0.0f;
     }
-    return total;
+    std::fill (keyLevelDb + n, keyLevelDb + kPaddedBands, 0.0f);
+    return bandSum (counted, n);
 }
 
 float evaluateCutAtKeyLevels (const MaskingSpread& spread, const float keyLevelDb[kPaddedBands],
@@ -90,33 +125,35 @@ float evaluateCutAtKeyLevels (const MaskingSpread& spread, const float keyLevelD
         return -1.0f;
     const int n = spreadBands (spread);
 
-    // The music after the cut, spread into its masking pattern.
+    // The music after the cut (the power factor of every cut band at once), spread into its
+    // masking pattern.
     float cutMusic[kPaddedBands] {};
-    for (int i = 0; i < n; ++i)
+    if (cutDb != nullptr)
     {
-        float m = music[i];
-        if (cutDb != nullptr && cutDb[i] > 0.0f)
-            m *= std::exp (kCutToPowerExponent * cutDb[i]);
-        cutMusic[i] = m;
+        for (int i = 0; i < n; ++i)
+            cutMusic[i] = cutDb[i] > 0.0f ? kCutToPowerExponent * cutDb[i] : 0.0f;
+        exp2Bands (cutMusic, cutMusic, n, kLog2OfE);
+        for (int i = 0; i < n; ++i)
+            cutMusic[i] = cutDb[i] > 0.0f ? music[i] * cutMusic[i] : music[i];
+    }
+    else
+    {
+        std::copy (music, music + n, cutMusic);
     }
     float masker[kPaddedBands];
     applyMaskingSpread (spread, cutMusic, masker);
 
-    // The masker's levels first, then the bands' shares: two short loops keep the logarithms
-    // independent of each other and of the sum.
-    float maskerDb[kPaddedBands];
-    for (int j = 0; j < n; ++j)
-        maskerDb[j] = weights[j] > 0.0f ? metricLevelDb (masker[j]) : 0.0f;
-    float sum = 0.0f;
+    // The masker's levels first, then the bands' shares.
+    // Each band counts fully from 9 dB above the masker, not at all from 6 dB below
+    // (smoothstep clamps to 0..1).
+    float share[kPaddedBands];
+    metricLevelsDb (masker, share, n);
     for (int j = 0; j < n; ++j)
     {
-        if (weights[j] > 0.0f)
-        {
-            // Full from 9 dB above the masker, none from 6 dB below (smoothstep clamps to 0..1).
-            sum += smoothstep ((keyLevelDb[j] - maskerDb[j] + 6.0f) / 15.0f) * weights[j];
-        }
+        const float counted = smoothstep ((keyLevelDb[j] - share[j] + 6.0f) / 15.0f) * weights[j];
+        share[j] = weights[j] > 0.0f ? counted : 0.0f;
     }
-    return sum / totalWeight;
+    return bandSum (share, n) / totalWeight;
 }
 
 float evaluateCut (const MaskingSpread& spread, const float spreadKey[kPaddedBands],
@@ -132,25 +169,27 @@ bool bandLoudnessWeights (const MaskingSpread& spread, const float keyProfile[kP
                           const float strength[kPaddedBands], float out[kPaddedBands]) noexcept
 {
     const int n = spreadBands (spread);
-    float kMax = 0.0f;
+    float ratio[kPaddedBands] {};
     for (int i = 0; i < n; ++i)
-        if (strength[i] > 0.0f)
-            kMax = safeMax (keyProfile[i], kMax);
+        ratio[i] = strength[i] > 0.0f ? keyProfile[i] : 0.0f;
+    const float kMax = bandMax (ratio, n, 0.0f); // over the bands with strength
 
-    bool any = false;
-    for (int i = 0; i < kPaddedBands; ++i)
+    // The loudness ratios of the bands that may carry weight, then all their powers at once.
+    int counts[kPaddedBands] {};
+    int any = 0;
+    for (int i = 0; i < n; ++i)
     {
-        out[i] = 0.0f;
-        if (i >= n || ! (strength[i] > 0.0f) || ! (kMax > 1e-13f))
-            continue;
-        const float r = keyProfile[i] / kMax;
-        if (r >= kWeightFloorRatio)
-        {
-            // r^0.3 through exp2: the same value to float precision, cheaper than powf.
-            out[i] = std::exp2 (kLoudnessExponent * std::log2 (r)) * strength[i] * spread.bandImportance[i];
-            any = true;
-        }
+        ratio[i] = keyProfile[i] / kMax;
+        counts[i] = (strength[i] > 0.0f) & (kMax > 1e-13f) & (ratio[i] >= kWeightFloorRatio);
+        any |= counts[i];
     }
-    return any;
+    powBands (ratio, kLoudnessExponent, ratio, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const float weight = ratio[i] * strength[i] * spread.bandImportance[i];
+        out[i] = counts[i] != 0 ? weight : 0.0f;
+    }
+    std::fill (out + n, out + kPaddedBands, 0.0f);
+    return any != 0;
 }
 } // namespace velmor::dsp

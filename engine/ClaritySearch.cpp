@@ -3,6 +3,7 @@
 // level (how far below the spread key the spread music should end up) whose cut brings the
 // key's clarity up to the goal and no further. Every other hop recomputes the cut from the
 // last level found and the hop's band values.
+#include "engine/BandMath.h"
 #include "engine/Engine.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@ namespace velmor::dsp
 {
 namespace
 {
-constexpr float kDbPerOctave = 3.0103f; // power dB = 3.0103 x log2 (power)
 constexpr float kNoCutLevel = -100.0f;  // the lowest level: no band is cut
 constexpr float kFullCutLevel = 100.0f; // the highest level: every band takes its potential cut
 constexpr float kMaxCutTestDb = 36.0f;  // the maximum cut tried when the target is missed
@@ -52,8 +52,9 @@ struct LevelTrials
     /** The clarity the cut of a level gives; leaves that cut in cutOut. */
     float clarityAt (float levelDb) const noexcept
     {
-        for (int i = 0; i < kPaddedBands; ++i)
-            scratch[i] = i < bandCount ? levelCutDb (potentialDb[i], marginDb[i], levelDb, strength[i]) : 0.0f;
+        for (int i = 0; i < bandCount; ++i)
+            scratch[i] = levelCutDb (potentialDb[i], marginDb[i], levelDb, strength[i]);
+        std::fill (scratch + bandCount, scratch + kPaddedBands, 0.0f);
         engine.spreadCut (scratch, cutOut);
         return evaluateCutAtKeyLevels (engine.maskingSpread, keyLevelDb, weights, totalWeight, music, cutOut);
     }
@@ -128,27 +129,26 @@ void Engine::solveClarityCut (int channel, const ChannelCutInputs& in, const flo
     const int c = channel;
     const int n = activeBands();
 
-    // 1. Strength hold: rises at once, holds, then releases in one stage.
+    // 1. Strength hold: rises at once, holds, then releases in one stage (with the release
+    // in force). Both sides of each choice are computed and then selected, so the loop
+    // vectorises.
     {
-        const float releaseSeconds = safeMax (timedReleaseMs, 0.0f) * 0.001f;
-        const float k = releaseSeconds > 1e-6f ? 1.0f - std::exp (-hopSeconds / releaseSeconds) : 1.0f;
+        const float k = factorsOfHop().strengthRelease;
+        const int holdHops = timedHoldHops;
         float* held = heldStrength[c];
         int* counters = strengthHoldCounters[c];
         for (int i = 0; i < kPaddedBands; ++i)
         {
-            if (strength[i] >= held[i])
-            {
-                held[i] = strength[i];
-                counters[i] = timedHoldHops;
-            }
-            else if (counters[i] >= 1)
-            {
-                --counters[i];
-            }
-            else
-            {
-                held[i] += (strength[i] - held[i]) * k;
-            }
+            const float s = strength[i];
+            const float h = held[i];
+            const int count = counters[i];
+            const bool rises = s >= h;
+            const bool holds = count >= 1;
+            const float released = h + (s - h) * k;
+            const float waited = holds ? h : released;
+            const int counted = holds ? count - 1 : count;
+            held[i] = rises ? s : waited;
+            counters[i] = rises ? holdHops : counted;
         }
     }
     const float* held = heldStrength[c];
@@ -165,26 +165,32 @@ void Engine::solveClarityCut (int channel, const ChannelCutInputs& in, const flo
 
     // 3. Weights.
     keyAudible = bandLoudnessWeights (maskingSpread, in.keyProfile, held, loudnessWeights);
-    float wMax = 0.0f;
-    for (int i = 0; i < n; ++i)
-        wMax = safeMax (loudnessWeights[i], wMax);
+    const float wMax = bandMax (loudnessWeights, n, 0.0f);
 
-    // 4. Potential cut, masking margin (how far the spread music lies above the spread key)
-    // and masking limit. A band without potential cut is never cut, whatever its margin, so
-    // its margin is not measured.
+    // 4. Potential cut, masking margin (how far the spread music lies above the spread key,
+    // in dB) and masking limit. A band without potential cut is never cut, whatever its
+    // margin, so its margin reads -150.
     float potential[kPaddedBands];
     float margin[kPaddedBands];
     float limit[kPaddedBands];
     float limitedStrength[kPaddedBands];
-    for (int i = 0; i < kPaddedBands; ++i)
+    for (int i = 0; i < n; ++i)
+        margin[i] = (spreadMusic[i] + 1e-15f) / (spreadKey[i] + 1e-15f);
+    bandLevelsDb (margin, margin, n);
+    for (int i = 0; i < n; ++i)
     {
-        const float u = i < n && wMax > 0.0f ? loudnessWeights[i] / (0.3f * wMax) : 0.0f;
+        const float u = wMax > 0.0f ? loudnessWeights[i] / (0.3f * wMax) : 0.0f;
         potential[i] = maxCutDb * smoothstep (u); // u clamped to 0..1
-        margin[i] = -150.0f;
-        if (i < n && potential[i] > 0.0f)
-            margin[i] = kDbPerOctave * std::log2 (safeMax ((spreadMusic[i] + 1e-15f) / (spreadKey[i] + 1e-15f), 1e-15f));
-        limit[i] = i < n ? maskingLimit (potential[i], margin[i]) : 1.0f;
+        margin[i] = potential[i] > 0.0f ? margin[i] : -150.0f;
+        limit[i] = maskingLimit (potential[i], margin[i]);
         limitedStrength[i] = limit[i] * held[i];
+    }
+    for (int i = n; i < kPaddedBands; ++i)
+    {
+        potential[i] = 0.0f;
+        margin[i] = -150.0f;
+        limit[i] = 1.0f;
+        limitedStrength[i] = held[i];
     }
 
     // 5. Evaluation: search the level.
@@ -285,9 +291,9 @@ void Engine::solveClarityCut (int channel, const ChannelCutInputs& in, const flo
     // 6. The cut of the stored level with this hop's (unheld) strengths.
     {
         const float level = cutLevelDb[c];
-        float cut[kPaddedBands];
-        for (int i = 0; i < kPaddedBands; ++i)
-            cut[i] = i < n ? levelCutDb (potential[i], margin[i], level, limit[i] * strength[i]) : 0.0f;
+        float cut[kPaddedBands] {};
+        for (int i = 0; i < n; ++i)
+            cut[i] = levelCutDb (potential[i], margin[i], level, limit[i] * strength[i]);
         spreadCut (cut, cutOut);
     }
     spreadKeyUsed = spreadKey;

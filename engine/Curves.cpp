@@ -1,6 +1,7 @@
 // The sensitivity curve, the soft step, the focus weight and the envelope coefficients,
 // shared by the engine and the views.
 #include "engine/Curves.h"
+#include "engine/BandMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,12 @@ float focusSide (float d, float edgeOctaves, float softness) noexcept
     return softStep (d / edgeOctaves + 1.0f, softness);
 }
 
+/** An exponent close enough to 1 leaves the sensitivity curve's power out. */
+bool isUnitExponent (float exponent) noexcept { return std::abs (exponent - 1.0f) < 1e-6f; }
+
+/** The sensitivity curve's blend of the power curve value p (0..1) with its smoothstep. */
+float softBlend (float p, float softness) noexcept { return p + softness * (p * p * (3.0f - 2.0f * p) - p); }
+
 /** One-pole coefficient per hop for a time constant in seconds; 1 for a zero time. */
 float onePole (float tauSeconds, float hopSeconds) noexcept
 {
@@ -34,9 +41,19 @@ float sensitivityCurve (float x, float softness, float exponent) noexcept
         return 0.0f;
     if (x >= 1.0f)
         return 1.0f;
-    if (std::abs (exponent - 1.0f) >= 1e-6f)
+    if (! isUnitExponent (exponent))
         x = std::pow (x, exponent);
-    return x + softness * (x * x * (3.0f - 2.0f * x) - x);
+    return softBlend (x, softness);
+}
+
+void sensitivityCurveBands (const float* x, float softness, float exponent, float* out, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = x[i] > 0.0f && x[i] < 1.0f ? x[i] : 1.0f;
+    if (! isUnitExponent (exponent))
+        powBands (out, exponent, out, count);
+    for (int i = 0; i < count; ++i)
+        out[i] = x[i] > 0.0f ? (x[i] < 1.0f ? softBlend (out[i], softness) : 1.0f) : 0.0f;
 }
 
 float softStep (float x, float softness) noexcept

@@ -15,9 +15,23 @@ struct EnvelopeCoefficients
     int holdHops = 0;      // hops the first stage holds before it releases
 };
 
+/** x clamped to 0..1 (NaN counts as 0), then x^2 (3 - 2x). Inline, and with its two
+    comparisons one after the other rather than nested, so that loops over the bands can
+    vectorise it (a nested comparison would only be evaluated on one side of the first). */
+[[nodiscard]] inline float smoothstep (float x) noexcept
+{
+    const float above = x > 0.0f ? x : 0.0f;
+    const float c = above < 1.0f ? above : 1.0f;
+    return c * c * (3.0f - 2.0f * c);
+}
+
 /** Share (0..1) of the maximum cut earned at position x of the sensitivity range: a blend of
     x^exponent (softness 0) and its smoothstep (softness 1). */
 [[nodiscard]] float sensitivityCurve (float x, float softness, float exponent) noexcept;
+
+/** sensitivityCurve of count positions at once (the powers computed together, BandMath.h),
+    with a NaN position counting as at or below Start (0). x and out must not overlap. */
+void sensitivityCurveBands (const float* x, float softness, float exponent, float* out, int count) noexcept;
 
 /** S-shaped step from 0 to 1 over x in 0..1, the straight line at softness 0 and steeper
     towards softness 1 (exponent 1 to 4). */

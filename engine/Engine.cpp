@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace velmor::dsp
 {
@@ -50,6 +51,30 @@ Engine::TimingSettings Engine::timingSettings() const noexcept
 {
     return { timeMs (settings.attack), timeMs (settings.release), timeMs (settings.hold),
              safeClamp (settings.smooth, 0.0f, 1.0f) };
+}
+
+const Engine::HopFactors& Engine::factorsOfHop() noexcept
+{
+    HopFactors& f = hopFactors;
+    const float h = hopSeconds;
+    if (f.hopSeconds != h)
+    {
+        f.hopSeconds = h;
+        f.learnerGlide = 1.0f - std::exp (-2.0f * h);
+        f.presenceRise = 1.0f - std::exp (-h / 0.4f);
+        f.presenceFall = 1.0f - std::exp (-h);
+        f.heldLearning = 1.0f - std::exp (-h / 1.5f);
+        f.amountGlide = 1.0f - std::exp (-h / 0.03f);
+        f.targetReading = 1.0f - std::exp (-16.0f * h);
+        f.releaseMs = std::numeric_limits<float>::quiet_NaN(); // computed again below
+    }
+    if (! (f.releaseMs == timedReleaseMs))
+    {
+        f.releaseMs = timedReleaseMs;
+        const float releaseSeconds = safeMax (timedReleaseMs, 0.0f) * 0.001f;
+        f.strengthRelease = releaseSeconds > 1e-6f ? 1.0f - std::exp (-h / releaseSeconds) : 1.0f;
+    }
+    return f;
 }
 
 void Engine::prepare (double sampleRate, int numMainChannels, int numKeyChannels)
@@ -100,8 +125,7 @@ void Engine::prepare (double sampleRate, int numMainChannels, int numKeyChannels
     for (int i = 0; i < kPaddedBands; ++i)
     {
         const float f = bands.centreHz[std::min (i, kBandCount - 1)];
-        const float u = std::clamp (std::log2 (std::max (1.0f, f) / 300.0f), 0.0f, 1.0f);
-        const float w = 1.0f - u * u * (3.0f - 2.0f * u);
+        const float w = 1.0f - smoothstep (std::log2 (std::max (1.0f, f) / 300.0f));
         profileRates[i] = (1.0f - m) * w * w + m;
     }
 

@@ -32,10 +32,12 @@ namespace velmor::dsp
 // NaN-safe bounds: a NaN argument yields the bound (std::max (NaN, 0.f) would yield NaN).
 [[nodiscard]] inline float safeMax (float x, float lo) noexcept { return x > lo ? x : lo; }
 [[nodiscard]] inline float safeMin (float x, float hi) noexcept { return x < hi ? x : hi; }
-/** x clamped to lo..hi; NaN gives lo. */
+/** x clamped to lo..hi; NaN gives lo. The comparisons follow each other rather than nest,
+    so that band loops using it vectorise. */
 [[nodiscard]] inline float safeClamp (float x, float lo, float hi) noexcept
 {
-    return x > lo ? (x < hi ? x : hi) : lo;
+    const float above = x > lo ? x : lo;
+    return above < hi ? above : hi;
 }
 /** x when it is finite, else the fallback. */
 [[nodiscard]] inline float finiteOr (float x, float fallback) noexcept
@@ -97,6 +99,22 @@ public:
         int holdCounter = 0;
     };
 
+    /** One-pole factors of the frame stage that depend only on the hop length (and, for the
+        strength release, on the release in force): computed again only when those change,
+        so that a hop spends no exponential on constants. */
+    struct HopFactors
+    {
+        float hopSeconds = -1.0f;     // the hop length they were computed for
+        float learnerGlide = 0.0f;    // 1 - e^(-2 h): shown Start and Range (0.5 s)
+        float presenceRise = 0.0f;    // 1 - e^(-h / 0.4)
+        float presenceFall = 0.0f;    // 1 - e^(-h)
+        float heldLearning = 0.0f;    // 1 - e^(-h / 1.5)
+        float amountGlide = 0.0f;     // 1 - e^(-h / 0.03): mix and Mid / Side amounts
+        float targetReading = 0.0f;   // 1 - e^(-16 h)
+        float releaseMs = -1.0f;      // the release in force strengthRelease was computed for
+        float strengthRelease = 1.0f; // 1 - e^(-h / release), 1 for no release time
+    };
+
     /** Attack, release, hold (ms) and smooth (fraction) from the settings, non-finite and
         absurd values replaced so that the envelope maths stays defined. */
     struct TimingSettings
@@ -136,6 +154,8 @@ public:
     [[nodiscard]] int activeBands() const noexcept;
     /** The timing settings in a form safe for computeEnvelopeCoefficients. */
     [[nodiscard]] TimingSettings timingSettings() const noexcept;
+    /** The hop's one-pole factors for hopSeconds and timedReleaseMs as they are now. */
+    const HopFactors& factorsOfHop() noexcept;
 
     //==================================================================================
     // Block loop
@@ -264,6 +284,7 @@ public:
     float timingInputs[4] { -1.0f, -1.0f, -1.0f, -1.0f }; // attack, release, hold, smooth
     int evaluationCountdown = 0;
     int hopsSinceEvaluation = 1000;
+    HopFactors hopFactors;
 
     KeyProfileTracker keyProfiles[3] {}; // 0, 1: channel keys of Left / Right; 2: combined key
     float profileRates[kPaddedBands] {};

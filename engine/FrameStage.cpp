@@ -4,6 +4,7 @@
 // runs the key detectors, decides whether the clarity search runs on this hop, and runs the
 // channel cut for each channel the stereo mode asks for. It ends by writing the hop's
 // readings into the display and counting the frame.
+#include "engine/BandMath.h"
 #include "engine/Engine.h"
 
 #include <algorithm>
@@ -15,16 +16,13 @@ namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 
-/** Power level in dB (3.0103 log2 of the power, floored at 1e-15: -150 dB is silence). */
-[[nodiscard]] inline float bandLevelDb (float power) noexcept
-{
-    return 3.0103f * std::log2 (safeMax (power, 1e-15f));
-}
+constexpr float kTwentyLog10Of2 = 6.0206f; // 20 log10 (x) = 20 log10 (2) log2 (x)
 
-/** Peak level in dBFS, 20 log10 of the peak floored at 1e-9. */
-[[nodiscard]] inline float peakLevelDb (float peak) noexcept
+/** Band levels in dB of the first n bands, -150 for the rest of the 64. */
+void paddedLevelsDb (const float power[kPaddedBands], float levelDb[kPaddedBands], int n) noexcept
 {
-    return 20.0f * std::log10 (safeMax (peak, 1e-9f));
+    bandLevelsDb (power, levelDb, n);
+    std::fill (levelDb + n, levelDb + kPaddedBands, -150.0f);
 }
 
 /** One band of the Link key: a NaN or infinite value, or a negative one, adds nothing. */
@@ -34,19 +32,6 @@ constexpr auto relaxed = std::memory_order_relaxed;
         return 0.0f;
     const float p = linked[band];
     return std::isfinite (p) ? safeMax (p, 0.0f) : 0.0f;
-}
-
-/** The bank's mean band power over the hop (energy / count, 0 before any sample), then its
-    accumulators start again. */
-void takeMeanPowers (AnalysisBank& bank, float out[kPaddedBands]) noexcept
-{
-    const int count = bank.count;
-    for (int i = 0; i < kPaddedBands; ++i)
-    {
-        out[i] = count >= 1 ? bank.energy[i] / float (count) : 0.0f;
-        bank.energy[i] = 0.0f;
-    }
-    bank.count = 0;
 }
 } // namespace
 
@@ -61,12 +46,12 @@ void Engine::processFrame (const float* linked) noexcept
     for (int c = 0; c < 2; ++c)
     {
         if (c < k)
-            takeMeanPowers (keyBanks[c], keyPower[c]);
+            keyBanks[c].takeMeanPowers (keyPower[c]);
         else
             std::fill (std::begin (keyPower[c]), std::end (keyPower[c]), 0.0f);
 
         if (c < m)
-            takeMeanPowers (musicBanks[c], musicPower[c]);
+            musicBanks[c].takeMeanPowers (musicPower[c]);
         else
             std::fill (std::begin (musicPower[c]), std::end (musicPower[c]), 0.0f);
     }
@@ -77,14 +62,13 @@ void Engine::processFrame (const float* linked) noexcept
     // The key of this instance and the music it publishes. In Mid / Side the banks carry Mid
     // and Side, whose powers add up to the mean power of Left and Right.
     const float musicScale = midSide ? 1.0f : 0.5f;
-    float total = 0.0f;
     for (int i = 0; i < kPaddedBands; ++i)
     {
         keyMono[i] = k == 2 ? 0.5f * (keyPower[0][i] + keyPower[1][i]) : (k == 1 ? keyPower[0][i] : 0.0f);
         keyTotal[i] = keyMono[i] + linkedPower (linked, i);
         inputPower[i] = m == 2 ? (musicPower[0][i] + musicPower[1][i]) * musicScale : musicPower[0][i];
-        total += keyTotal[i] + inputPower[i];
     }
+    const float total = bandSum (keyTotal, kPaddedBands) + bandSum (inputPower, kPaddedBands);
 
     // A NaN or infinite sample that reached the banks: restart the analysis from clean banks
     // and treat this hop as silent.
@@ -106,8 +90,7 @@ void Engine::processFrame (const float* linked) noexcept
     unmixBandPowers (leakage, keyTotal, unmixScratch);
     std::copy (std::begin (unmixScratch), std::end (unmixScratch), std::begin (keyTotal));
     keyAnalyser.keyWeights (keyTotal, { s.tonal, s.sibilance, s.tails }, keyWeights);
-    for (int i = 0; i < kPaddedBands; ++i)
-        keyDb[i] = i < n ? bandLevelDb (keyTotal[i]) : -150.0f;
+    paddedLevelsDb (keyTotal, keyDb, n);
 
     // Display pictures: smoothed every hop, shown every 6th hop.
     for (int i = 0; i < n; ++i)
@@ -118,10 +101,14 @@ void Engine::processFrame (const float* linked) noexcept
     if (--displayCountdown <= 0)
     {
         displayCountdown = 6;
+        float keyLevels[kPaddedBands];
+        float musicLevels[kPaddedBands];
+        bandLevelsDb (displayKeyPower, keyLevels, n);
+        bandLevelsDb (displayMusicPower, musicLevels, n);
         for (int i = 0; i < n; ++i)
         {
-            display.keyLevelDb[i].store (bandLevelDb (displayKeyPower[i]), relaxed);
-            display.musicLevelDb[i].store (bandLevelDb (displayMusicPower[i]), relaxed);
+            display.keyLevelDb[i].store (keyLevels[i], relaxed);
+            display.musicLevelDb[i].store (musicLevels[i], relaxed);
             display.keyWeight[i].store (keyWeights[i], relaxed);
         }
     }
@@ -129,9 +116,7 @@ void Engine::processFrame (const float* linked) noexcept
 
     // Long-term key for "Fit to the key": grows only while the key is audible (loudest band
     // above -80 dB), with a 4 s time constant, and stops counting at 60 s.
-    float top = -150.0f;
-    for (int i = 0; i < n; ++i)
-        top = safeMax (keyDb[i], top);
+    const float top = bandMax (keyDb, n, -150.0f);
     if (top > -80.0f)
     {
         const float rate = 0.25f * hopSeconds;
@@ -142,8 +127,10 @@ void Engine::processFrame (const float* linked) noexcept
     if (--longTermCountdown <= 0)
     {
         longTermCountdown = 32;
+        float levels[kPaddedBands];
+        bandLevelsDb (longTermKeyPower, levels, n);
         for (int i = 0; i < n; ++i)
-            display.longTermKeyDb[i].store (bandLevelDb (longTermKeyPower[i]), relaxed);
+            display.longTermKeyDb[i].store (levels[i], relaxed);
         display.keyHistorySeconds.store (longTermSeconds, relaxed);
     }
 
@@ -163,7 +150,7 @@ void Engine::processFrame (const float* linked) noexcept
     updateKeyHolds();
 
     // Mix and Mid / Side amounts, smoothed at the hop with 30 ms.
-    const float c30 = 1.0f - std::exp (-hopSeconds / 0.03f);
+    const float c30 = factorsOfHop().amountGlide;
     smoothedMix += (safeClamp (s.mix, 0.0f, 1.0f) - smoothedMix) * c30;
     const float midGoal = midSide ? safeClamp (s.mid, 0.0f, 1.0f) : 1.0f;
     const float sideGoal = midSide ? safeClamp (s.side, 0.0f, 1.0f) : 1.0f;
@@ -202,8 +189,7 @@ void Engine::processFrame (const float* linked) noexcept
                     channelKey[c][i] = keyPower[c][i] + linkedPower (linked, i);
                 unmixBandPowers (leakage, channelKey[c], unmixScratch);
                 std::copy (std::begin (unmixScratch), std::end (unmixScratch), std::begin (channelKey[c]));
-                for (int i = 0; i < kPaddedBands; ++i)
-                    channelKeyDb[c][i] = i < n ? bandLevelDb (channelKey[c][i]) : -150.0f;
+                paddedLevelsDb (channelKey[c], channelKeyDb[c], n);
             }
             trackKeyProfile (c, channelKey[c], channelKeyDb[c], channelRatio[c]);
         }
@@ -268,7 +254,7 @@ void Engine::processFrame (const float* linked) noexcept
     // Target readings, on evaluation hops only.
     if (evaluate)
     {
-        const float kT = 1.0f - std::exp (-16.0f * hopSeconds);
+        const float kT = factorsOfHop().targetReading;
         targetMissedSmoothed += ((targetMissedNow ? 1.0f : 0.0f) - targetMissedSmoothed) * kT;
         limitSmoothed += ((targetMissedNow && limitIsMaxCutNow ? 1.0f : 0.0f) - limitSmoothed) * kT;
     }
@@ -295,10 +281,15 @@ void Engine::processFrame (const float* linked) noexcept
         display.clarityWith.store (measured > 0 ? sumWith / float (measured) : -1.0f, relaxed);
     }
 
+    // Peak levels in dBFS, 20 log10 of the peaks floored at 1e-9.
+    float peaksDb[3] { safeMax (keyPeak, 1e-9f), safeMax (inputPeak, 1e-9f), safeMax (outputPeak, 1e-9f) };
+    log2Bands (peaksDb, peaksDb, 3);
+    for (float& p : peaksDb)
+        p *= kTwentyLog10Of2;
     display.deepestCutDb.store (deepest, relaxed);
-    display.keyPeakDb.store (peakLevelDb (keyPeak), relaxed);
-    display.inputPeakDb.store (peakLevelDb (inputPeak), relaxed);
-    display.outputPeakDb.store (peakLevelDb (outputPeak), relaxed);
+    display.keyPeakDb.store (peaksDb[0], relaxed);
+    display.inputPeakDb.store (peaksDb[1], relaxed);
+    display.outputPeakDb.store (peaksDb[2], relaxed);
     display.cutChannelCount.store (m == 2 ? 2 : 1, relaxed);
     display.keyConnected.store (k > 0, relaxed);
     display.linkDataPresent.store (linked != nullptr, relaxed);

@@ -2,9 +2,11 @@
 // band centre, its inverse and a table of the same responses at 31 gain levels, and the
 // solver that turns wanted per-band level changes into bell gains on the audio thread.
 #include "engine/InteractionMatrix.h"
+#include "engine/VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmor::dsp
 {
@@ -22,11 +24,77 @@ double levelGainDb (int n) noexcept
     return std::max (2.0 * n, 0.25);
 }
 
-/** acc[0..63] += scale x row[0..63]: the one step every pass of the solver is made of. */
-inline void addScaledRow (float* acc, const float* row, float scale) noexcept
+/** The three passes of the solve, W floats at a time, each adding scaled rows of 64 floats
+    to sums held in vector registers: element by element the arithmetic of the plain loops,
+    so the result is the same at either vector width. */
+template <typename V>
+struct SolveKernel
 {
-    for (int l = 0; l < kStride; ++l)
-        acc[l] += scale * row[l];
+    static constexpr int width = int (sizeof (V) / sizeof (float));
+    static constexpr int vectors = kStride / width;
+
+    /** acc[0..63] += scale x row[0..63]: the one step every pass is made of. */
+    [[gnu::always_inline]] static void addScaledRow (V (&acc)[vectors], const float* row, float scale) noexcept
+    {
+        const V s = V {} + scale;
+        for (int v = 0; v < vectors; ++v)
+        {
+            V entries;
+            loadVector (entries, row + v * width);
+            acc[v] += s * entries;
+        }
+    }
+
+    [[gnu::always_inline]] static void solve (const float* inverse, const float* table, int n, const float* want,
+                                              float* gainsOut) noexcept
+    {
+        // Linear estimate from the 12 dB interaction.
+        V gains[vectors] {};
+        for (int i = 0; i < n; ++i)
+            if (want[i] != 0.0f)
+                addScaledRow (gains, inverse + i * kStride, want[i]);
+        alignas (32) float estimate[kStride];
+        for (int v = 0; v < vectors; ++v)
+            storeVector (estimate + v * width, gains[v]);
+
+        // What that estimate really gives, with each bell's shape taken at its own gain.
+        V response[vectors] {};
+        for (int j = 0; j < n; ++j)
+        {
+            const float gj = estimate[j];
+            if (! (std::abs (gj) >= 1e-4f))
+                continue;
+            const float s = std::min (0.5f * std::abs (gj), 29.9999f);
+            const int level = static_cast<int> (s);
+            const float t = s - static_cast<float> (level);
+            // Linear interpolation between the two neighbouring levels, scaled by the gain.
+            const float* lower = table + (level * kStride + j) * kStride;
+            addScaledRow (response, lower, gj * (1.0f - t));
+            addScaledRow (response, lower + kStride * kStride, gj * t);
+        }
+        alignas (32) float error[kStride];
+        for (int v = 0; v < vectors; ++v)
+            storeVector (error + v * width, response[v]);
+        for (int l = 0; l < n; ++l)
+            error[l] = want[l] - error[l];
+
+        // One correction of the remaining error, not iterated further.
+        for (int l = 0; l < n; ++l)
+            addScaledRow (gains, inverse + l * kStride, error[l]);
+        for (int v = 0; v < vectors; ++v)
+            storeVector (gainsOut + v * width, gains[v]);
+    }
+};
+
+void solveNarrow (const float* inverse, const float* table, int n, const float* want, float* gains) noexcept
+{
+    SolveKernel<FloatV4>::solve (inverse, table, n, want, gains);
+}
+
+VELMOR_WIDE_KERNEL void solveWide (const float* inverse, const float* table, int n, const float* want,
+                                   float* gains) noexcept
+{
+    SolveKernel<FloatV8>::solve (inverse, table, n, want, gains);
 }
 } // namespace
 
@@ -136,52 +204,30 @@ void buildInteractionMatrix (InteractionMatrix& matrix, const BandLayout& layout
 void solveFilterGains (const InteractionMatrix& matrix, const float desiredDb[kPaddedBands],
                        float gainsDb[kPaddedBands]) noexcept
 {
-    const int n = matrix.bandCount;
-    alignas (16) float want[kStride] {};
-    alignas (16) float gains[kStride] {};
-    alignas (16) float response[kStride] {};
+    const int n = std::clamp (matrix.bandCount, 0, kBandCount);
+    alignas (32) float want[kStride] {};
+    alignas (32) float gains[kStride] {};
 
     // A non-finite request counts as no change, so it can never reach the cascade.
-    bool any = false;
+    int any = 0;
     for (int i = 0; i < n; ++i)
     {
         const float d = desiredDb[i];
-        want[i] = std::isfinite (d) ? d : 0.0f;
-        any = any || want[i] != 0.0f;
+        want[i] = std::fabs (d) <= std::numeric_limits<float>::max() ? d : 0.0f;
+        any |= want[i] != 0.0f;
     }
 
     if (any && n > 0 && matrix.inverse.size() >= static_cast<size_t> (kStride * kStride)
         && matrix.levelTable.size() >= static_cast<size_t> (InteractionMatrix::kLevels * kStride * kStride))
     {
-        const float* inverse = matrix.inverse.data();
-        const float* table = matrix.levelTable.data();
-
-        // Linear estimate from the 12 dB interaction.
-        for (int i = 0; i < n; ++i)
-            if (want[i] != 0.0f)
-                addScaledRow (gains, inverse + i * kStride, want[i]);
-
-        // What that estimate really gives, with each bell's shape taken at its own gain.
-        for (int j = 0; j < n; ++j)
-        {
-            const float gj = gains[j];
-            if (! (std::abs (gj) >= 1e-4f))
-                continue;
-            const float s = std::min (0.5f * std::abs (gj), 29.9999f);
-            const int level = static_cast<int> (s);
-            const float t = s - static_cast<float> (level);
-            // Linear interpolation between the two neighbouring levels, scaled by the gain.
-            const float* lower = table + (level * kStride + j) * kStride;
-            addScaledRow (response, lower, gj * (1.0f - t));
-            addScaledRow (response, lower + kStride * kStride, gj * t);
-        }
-
-        // One correction of the remaining error, not iterated further.
-        for (int l = 0; l < n; ++l)
-            addScaledRow (gains, inverse + l * kStride, want[l] - response[l]);
+        chooseKernel (solveNarrow, solveWide) (matrix.inverse.data(), matrix.levelTable.data(), n, want, gains);
     }
 
-    for (int l = 0; l < kStride; ++l)
-        gainsDb[l] = l < n ? std::clamp (gains[l], kMinGainDb, kMaxGainDb) : 0.0f;
+    for (int l = 0; l < n; ++l)
+    {
+        const float above = gains[l] < kMinGainDb ? kMinGainDb : gains[l];
+        gainsDb[l] = above > kMaxGainDb ? kMaxGainDb : above;
+    }
+    std::fill (gainsDb + n, gainsDb + kStride, 0.0f);
 }
 } // namespace velmor::dsp

@@ -2,6 +2,8 @@
 // N/4 samples with a smoothed spectral flatness per band (tone-like against noise-like),
 // and the hop-rate esses and tail detectors that turn the key's band powers into weights.
 #include "engine/KeyAnalyser.h"
+#include "engine/BandMath.h"
+#include "engine/Curves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +16,11 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr float kDefaultHopSeconds = (float) (32.0 / 48000.0);
 constexpr int kBinsPerLog = 8; // bins whose powers are multiplied before one logarithm
 
-/** x clamped to 0..1, NaN counting as 0. */
+/** x clamped to 0..1, NaN counting as 0 (see smoothstep for the form). */
 float clamp01 (float x) noexcept
 {
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
+    const float above = x > 0.0f ? x : 0.0f;
+    return above < 1.0f ? above : 1.0f;
 }
 
 /** A band power as the detectors read it: non-finite values count as silence. */
@@ -202,41 +205,54 @@ void KeyAnalyser::keyWeights (const float bandPowers[kPaddedBands], KeyWeightAmo
 
     // Esses: the sibilant region must be audible (-70 dB, fully from -60 dB) and stand out
     // against the voice region (from 6 dB below it, fully at 6 dB above it).
-    double sibilant = 0.0, voice = 0.0;
+    float sibilantPower[kPaddedBands], voicePower[kPaddedBands];
     for (int i = 0; i < bandCount; ++i)
     {
-        const double p = finitePower (bandPowers[i]);
-        if (sibilantBand[i])
-            sibilant += p;
-        if (voiceBand[i])
-            voice += p;
+        const float p = finitePower (bandPowers[i]);
+        sibilantPower[i] = sibilantBand[i] ? p : 0.0f;
+        voicePower[i] = voiceBand[i] ? p : 0.0f;
     }
+    const double sibilant = bandSum (sibilantPower, bandCount);
+    const double voice = bandSum (voicePower, bandCount);
     const float audible = smoothstep ((powerDb (sibilant) + 70.0f) / 10.0f);
     const float above = smoothstep ((powerDb (sibilant + 1e-12) - powerDb (voice + 1e-12) + 6.0f) / 12.0f);
     const float target = audible * above;
     essesActivity += (target - essesActivity) * (target > essesActivity ? essesAttack : essesRelease);
 
+    // Every band's level in dB (10 log10 = 3.0103 log2, floored at -150 dB); non-finite
+    // powers count as silence.
+    float levels[kPaddedBands];
     for (int i = 0; i < bandCount; ++i)
+        levels[i] = finitePower (bandPowers[i]);
+    bandLevelsDb (levels, levels, bandCount);
+
+    // Both sides of every choice are computed first and then selected, so that the loop
+    // vectorises.
+    const float esses = essesActivity;
+    const float fall = peakFallDb, levelRate = levelCoeff, tailRate = tailCoeff;
+    const int n = bandCount;
+    for (int i = 0; i < n; ++i)
     {
-        const float level = powerDb (finitePower (bandPowers[i]));
+        const float level = levels[i];
 
         // An onset (4 dB above the smoothed level) or a new peak takes the peak; otherwise
         // it falls by peakFallDb per hop, never below the level.
-        if (level > levelDb[i] + 4.0f || level > peakDb[i])
-            peakDb[i] = level;
-        else
-            peakDb[i] = std::max (peakDb[i] - peakFallDb, level);
-        levelDb[i] += (level - levelDb[i]) * levelCoeff;
+        const float smoothed = levelDb[i];
+        const float fallen = peakDb[i] - fall;
+        const bool rises = (level > smoothed + 4.0f) | (level > peakDb[i]);
+        const float peak = rises ? level : (fallen < level ? level : fallen);
+        peakDb[i] = peak;
+        levelDb[i] = smoothed + (level - smoothed) * levelRate;
 
         // Tail: 0 within 3 dB of the peak, 1 from 12 dB below it or in silence; rises with
         // 30 ms and drops at once.
-        const float t = level > -110.0f ? smoothstep ((peakDb[i] - level - 3.0f) / 9.0f) : 1.0f;
-        if (t >= tailAmount[i])
-            tailAmount[i] += (t - tailAmount[i]) * tailCoeff;
-        else
-            tailAmount[i] = t;
+        const float belowPeak = smoothstep ((peak - level - 3.0f) / 9.0f);
+        const float t = level > -110.0f ? belowPeak : 1.0f;
+        const float tail = tailAmount[i];
+        const float risen = tail + (t - tail) * tailRate;
+        tailAmount[i] = t >= tail ? risen : t;
 
-        const float w = (1.0f - sibilance * essesActivity * highWeight[i])
+        const float w = (1.0f - sibilance * esses * highWeight[i])
                         * (1.0f - (1.0f - tonality[i]) * tonal)
                         * (1.0f - tailAmount[i] * tails);
         weights[i] = clamp01 (w);

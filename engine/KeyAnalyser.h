@@ -11,14 +11,6 @@
 
 namespace velmor::dsp
 {
-/** x clamped to 0..1 (NaN counts as 0), then x^2 (3 - 2x). Inline, so that loops over
-    the bands can vectorise it. */
-[[nodiscard]] inline float smoothstep (float x) noexcept
-{
-    const float c = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-    return c * c * (3.0f - 2.0f * c);
-}
-
 /** How much of the noise-like share, of the high bands during esses and of decaying tails
     the weights remove; fractions 0..1 (clamped by keyWeights). */
 struct KeyWeightAmounts

@@ -3,6 +3,7 @@
 // detector with automatic timing (longer release and hold for a key that holds its notes),
 // and the gated key profile that the clarity metric measures. The frame stage runs them
 // once per hop, in this order, after it has computed the key's band levels.
+#include "engine/BandMath.h"
 #include "engine/Engine.h"
 
 #include <algorithm>
@@ -16,6 +17,18 @@ constexpr float kKeyFloorDb = -90.0f;  // below this the key counts as absent
 constexpr float kNoLevelDb = -300.0f;  // "no focus band"
 constexpr float kAbsenceLimitS = 10.0f;
 constexpr float kHeldLearningS = 0.6f; // the held amount learns this long after the key left
+
+/** The key's level in the focus bands (focus weight above 0.5), tilted: that of every other
+    band is -300 dB, beyond any level. */
+void focusLevelsDb (const float levelDb[kPaddedBands], const float focusWeights[kPaddedBands],
+                    const float tiltOffsetDb[kPaddedBands], int n, float out[kPaddedBands]) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float tilted = levelDb[i] + tiltOffsetDb[i];
+        out[i] = focusWeights[i] > 0.5f ? tilted : kNoLevelDb;
+    }
+}
 } // namespace
 
 float normalisedError (float goal, float share) noexcept
@@ -30,10 +43,9 @@ void Engine::learnAutoSensitivity() noexcept
     const float h = hopSeconds;
 
     // 1 to 3. Loudest focus band, the decaying peak, and whether the key is near it.
-    float top = kNoLevelDb;
-    for (int i = 0; i < n; ++i)
-        if (focusWeights[i] > 0.5f)
-            top = safeMax (keyDb[i] + tiltOffsetDb[i], top);
+    float levels[kPaddedBands];
+    focusLevelsDb (keyDb, focusWeights, tiltOffsetDb, n, levels);
+    const float top = bandMax (levels, n, kNoLevelDb);
     learnerPeakDb = safeMax (learnerPeakDb - 3.0f * h, top);
     keyNearPeak = top > kKeyFloorDb && top > learnerPeakDb - 15.0f;
 
@@ -41,18 +53,17 @@ void Engine::learnAutoSensitivity() noexcept
     // Full for the level below which 92 % lie, at least 1 dB above Start.
     if (top > kKeyFloorDb && top > learnerPeakDb - 30.0f)
     {
+        // The focus bands' levels are at least -300 dB, the others -300 and left out by the
+        // floor of -100 dB.
         int count = 0, belowStart = 0, belowFull = 0;
+        const float lowest = std::max (top - 30.0f, -100.0f);
         for (int i = 0; i < n; ++i)
         {
-            if (! (focusWeights[i] > 0.5f))
-                continue;
-            const float x = keyDb[i] + tiltOffsetDb[i];
-            if (x >= top - 30.0f && x >= -100.0f)
-            {
-                ++count;
-                belowStart += x < learnedStartDb ? 1 : 0;
-                belowFull += x < learnedFullDb ? 1 : 0;
-            }
+            const float x = levels[i];
+            const int strong = x >= lowest;
+            count += strong;
+            belowStart += strong & (x < learnedStartDb);
+            belowFull += strong & (x < learnedFullDb);
         }
         if (count > 0)
         {
@@ -73,7 +84,7 @@ void Engine::learnAutoSensitivity() noexcept
     }
 
     // 5. The shown values glide toward the learned ones (0.5 s time constant).
-    const float k = 1.0f - std::exp (-2.0f * h);
+    const float k = factorsOfHop().learnerGlide;
     shownStartDb += (std::clamp (learnedStartDb, -80.0f, -6.0f) - shownStartDb) * k;
     shownRangeDb += (std::clamp (learnedFullDb - learnedStartDb, 6.0f, 48.0f) - shownRangeDb) * k;
     display.autoStartShown.store (shownStartDb, std::memory_order_relaxed);
@@ -85,16 +96,17 @@ void Engine::updateKeyHolds() noexcept
     const float h = hopSeconds;
 
     // 1, 2. Presence rises with 0.4 s and falls with 1 s; s is its smoothstep above 0.35.
+    const HopFactors& f = factorsOfHop();
     if (keyNearPeak)
-        keyPresence += (1.0f - std::exp (-h / 0.4f)) * (1.0f - keyPresence);
+        keyPresence += f.presenceRise * (1.0f - keyPresence);
     else
-        keyPresence += (1.0f - std::exp (-h)) * (0.0f - keyPresence);
+        keyPresence += f.presenceFall * (0.0f - keyPresence);
     const float s = smoothstep ((keyPresence - 0.35f) / 0.4f);
 
     // 3, 4. The held amount learns only while the key is present or has just stopped.
     absenceSeconds = keyNearPeak ? 0.0f : std::min (kAbsenceLimitS, absenceSeconds + h);
     if (absenceSeconds < kHeldLearningS)
-        learnedHeld += (1.0f - std::exp (-h / 1.5f)) * (s - learnedHeld);
+        learnedHeld += f.heldLearning * (s - learnedHeld);
 
     // 5, 6. Automatic timing: up to three times the release and 120 ms more hold.
     const float a = settings.autotime ? std::max (learnedHeld, s) : 0.0f;
@@ -128,21 +140,16 @@ const float* Engine::trackKeyProfile (int slot, const float power[kPaddedBands],
     const int n = activeBands();
 
     // 1 to 3. Is the key present, and how loud is it against its profile?
-    float top = kNoLevelDb;
-    float sum = 0.0f;
-    for (int i = 0; i < n; ++i)
-    {
-        if (focusWeights[i] > 0.5f)
-            top = safeMax (levelDb[i] + tiltOffsetDb[i], top);
-        sum += focusWeights[i] * power[i];
-    }
+    float levels[kPaddedBands];
+    focusLevelsDb (levelDb, focusWeights, tiltOffsetDb, n, levels);
+    const float top = bandMax (levels, n, kNoLevelDb);
+    const float sum = bandDot (focusWeights, power, n);
     const float g = top > kKeyFloorDb && top > learnerPeakDb - 30.0f ? 1.0f : 0.0f;
     levelRatio = g > 0.0f ? sum / (t.weightedTotal + 1e-20f) : 0.0f;
 
     // 4, 5. Two gated one-pole stages per band; a sudden rise speeds the tracking up.
     const float q = levelRatio / 1.5f;
     const float f = levelRatio > 1.5f ? q * q * q * q : 1.0f;
-    float total = 0.0f;
     for (int i = 0; i < kPaddedBands; ++i)
     {
         const float r = safeMin (f * profileRates[i], 1.0f);
@@ -150,12 +157,12 @@ const float* Engine::trackKeyProfile (int slot, const float power[kPaddedBands],
         t.gateSlow[i] += (t.gate[i] - t.gateSlow[i]) * r;
         t.gatedPower[i] += (g * power[i] - t.gatedPower[i]) * r;
         t.gatedPowerSlow[i] += (t.gatedPower[i] - t.gatedPowerSlow[i]) * r;
-        t.profile[i] = t.gateSlow[i] > 1e-4f ? t.gatedPowerSlow[i] / t.gateSlow[i] : power[i];
-        total += t.profile[i] * focusWeights[i];
+        const float tracked = t.gatedPowerSlow[i] / t.gateSlow[i];
+        t.profile[i] = t.gateSlow[i] > 1e-4f ? tracked : power[i];
     }
 
     // 6.
-    t.weightedTotal = total;
+    t.weightedTotal = bandDot (t.profile, focusWeights, kPaddedBands);
     return t.profile;
 }
 } // namespace velmor::dsp

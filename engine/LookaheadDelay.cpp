@@ -47,6 +47,23 @@ void LookaheadDelay::process (const float* in, float* out, int count) noexcept
     }
 
     float* const ring = buffer.data();
+
+    // Without a delay change under way, and when the run and the delay fit in the ring (so
+    // the run's writes never reach a position it still has to read), the whole run is
+    // written and then read back delayed: the same samples as one after the other.
+    if (crossfadeCountdown == 0 && delay + count <= size)
+    {
+        const int first = std::min (count, size - writeIndex);
+        std::memcpy (ring + writeIndex, in, size_t (first) * sizeof (float));
+        std::memcpy (ring, in + first, size_t (count - first) * sizeof (float));
+        const int readIndex = (writeIndex - delay) & mask;
+        const int firstRead = std::min (count, size - readIndex);
+        std::memmove (out, ring + readIndex, size_t (firstRead) * sizeof (float));
+        std::memmove (out + firstRead, ring, size_t (count - firstRead) * sizeof (float));
+        writeIndex = (writeIndex + count) & mask;
+        return;
+    }
+
     for (int j = 0; j < count; ++j)
     {
         ring[writeIndex] = in[j];

@@ -3,6 +3,7 @@
 #include "engine/AnalysisBank.h"
 #include "engine/BandLayout.h"
 #include "engine/BandLeakage.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,8 @@ namespace velmor::dsp
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
-
-BandLayout layoutAt (double sampleRate)
-{
-    BandLayout layout;
-    designBandLayout (layout, sampleRate);
-    return layout;
-}
+using velmor::testing::kPi;
+using velmor::testing::layoutAt;
 
 AnalysisBank preparedBank (const BandLayout& layout)
 {
@@ -140,22 +135,29 @@ INSTANTIATE_TEST_SUITE_P (Bands, ToneAtACentre,
                                              ToneCase { 44100, 34 }, ToneCase { 96000, 60 }),
                           toneCaseName);
 
-TEST (AnalysisBank, matchesThePlainLoopBitForBitForAnyPieceLength)
+TEST (AnalysisBank, matchesThePlainLoopBitForBitForAnyPieceLengthAtEitherWidth)
 {
-    const BandLayout layout = layoutAt (48000);
-    AnalysisBank bank = preparedBank (layout);
-    AnalysisBank reference = bank;
-    const std::vector<float> x = noise (4000, 1);
-    int position = 0;
-    for (int piece : { 1, 7, 32, 300, 3, 64, 1000, 29 })
+    for (const bool wide : { false, true })
     {
-        bank.process (x.data() + position, piece);
-        referenceProcess (reference, x.data() + position, piece);
-        position += piece;
-        ASSERT_EQ (bank.count, reference.count);
-        EXPECT_EQ (std::memcmp (bank.energy, reference.energy, sizeof (bank.energy)), 0) << "after piece " << piece;
-        EXPECT_EQ (std::memcmp (bank.s1b, reference.s1b, sizeof (bank.s1b)), 0);
-        EXPECT_EQ (std::memcmp (bank.s2a, reference.s2a, sizeof (bank.s2a)), 0);
+        const velmor::testing::KernelWidth width (wide);
+        if (wide && ! width.wide())
+            continue;
+        const BandLayout layout = layoutAt (48000);
+        AnalysisBank bank = preparedBank (layout);
+        AnalysisBank reference = bank;
+        const std::vector<float> x = noise (4000, 1);
+        int position = 0;
+        for (int piece : { 1, 7, 32, 300, 3, 64, 1000, 29 })
+        {
+            bank.process (x.data() + position, piece);
+            referenceProcess (reference, x.data() + position, piece);
+            position += piece;
+            ASSERT_EQ (bank.count, reference.count);
+            EXPECT_EQ (std::memcmp (bank.energy, reference.energy, sizeof (bank.energy)), 0)
+                << "after piece " << piece << (wide ? ", wide" : ", narrow");
+            EXPECT_EQ (std::memcmp (bank.s1b, reference.s1b, sizeof (bank.s1b)), 0);
+            EXPECT_EQ (std::memcmp (bank.s2a, reference.s2a, sizeof (bank.s2a)), 0);
+        }
     }
 }
 

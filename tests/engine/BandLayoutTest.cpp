@@ -1,6 +1,7 @@
 // Tests of the band grid: active bands per sample rate, centres, the coefficients of
 // inactive bands, safe layouts for absurd rates, band Q and the exact bell magnitude.
 #include "engine/BandLayout.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,8 @@ namespace velmor::dsp
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
-
-BandLayout layoutAt (double sampleRate)
-{
-    BandLayout layout;
-    designBandLayout (layout, sampleRate);
-    return layout;
-}
+using velmor::testing::kPi;
+using velmor::testing::layoutAt;
 
 /** Every coefficient the cascade and the analysis banks read is finite, and the ones that
     must be positive are. */

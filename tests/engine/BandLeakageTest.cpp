@@ -1,22 +1,26 @@
 // Tests of the band leakage tables and the unmixing of band powers.
 #include "engine/BandLayout.h"
 #include "engine/BandLeakage.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 namespace velmor::dsp
 {
 namespace
 {
+using velmor::testing::layoutAt;
+
 BandLeakage leakageAt (double sampleRate)
 {
-    BandLayout layout;
-    designBandLayout (layout, sampleRate);
     BandLeakage leakage;
-    designBandLeakage (leakage, layout);
+    designBandLeakage (leakage, layoutAt (sampleRate));
     return leakage;
 }
 
@@ -27,8 +31,7 @@ class LeakageTables : public ::testing::TestWithParam<double>
 TEST_P (LeakageTables, holdTheActiveBandsWithUnitDiagonalAndConsistentRanges)
 {
     const double sampleRate = GetParam();
-    BandLayout layout;
-    designBandLayout (layout, sampleRate);
+    const BandLayout layout = layoutAt (sampleRate);
     const BandLeakage L = leakageAt (sampleRate);
     const int n = layout.activeCount;
     ASSERT_EQ (L.bandCount, n);
@@ -143,5 +146,71 @@ TEST (UnmixBandPowers, mayWorkInPlace)
     for (int i = 0; i < kPaddedBands; ++i)
         EXPECT_EQ (powers[i], unmixed[i]);
 }
+// The unmixing written out plainly: each sum over its stored range in ascending order.
+void referenceUnmix (const BandLeakage& L, const float* measured, float* x)
+{
+    const int n = L.bandCount;
+    float y[kPaddedBands] {};
+    float largest = 0.0f;
+    for (int i = 0; i < kPaddedBands; ++i)
+    {
+        y[i] = i < n && measured[i] > 0.0f ? measured[i] : 0.0f;
+        x[i] = y[i];
+        largest = std::max (largest, y[i]);
+    }
+    if (largest <= 1e-18f)
+        return;
+    const float eps = largest * 1e-9f + 1e-20f;
+    for (int iteration = 0; iteration < 8; ++iteration)
+    {
+        float ratio[kPaddedBands] {};
+        for (int m = 0; m < n; ++m)
+        {
+            float p = 0.0f;
+            for (int i = L.rowFirst[m]; i <= L.rowLast[m]; ++i)
+                p += x[i] * L.leak[m][i];
+            ratio[m] = y[m] / std::max (p, eps);
+        }
+        float correction[kPaddedBands] {};
+        for (int j = 0; j < n; ++j)
+        {
+            float c = 0.0f;
+            for (int m = L.columnFirst[j]; m <= L.columnLast[j]; ++m)
+                c += ratio[m] * L.leak[m][j];
+            correction[j] = c;
+        }
+        for (int j = 0; j < n; ++j)
+            x[j] = x[j] * correction[j] * L.inverseColumnSum[j];
+    }
+}
+
+class UnmixWidth : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P (UnmixWidth, matchesThePlainLoopBitForBitAtEveryRate)
+{
+    const velmor::testing::KernelWidth width (GetParam());
+    if (GetParam() && ! width.wide())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> level (-9.0f, -1.0f);
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const BandLeakage L = leakageAt (rate);
+        for (int trial = 0; trial < 4; ++trial)
+        {
+            float measured[kPaddedBands] {}, unmixed[kPaddedBands], reference[kPaddedBands];
+            for (int m = 0; m < L.bandCount; ++m)
+                measured[m] = std::pow (10.0f, level (random)) + 0.5f * L.leak[m][10 + 10 * trial];
+            unmixBandPowers (L, measured, unmixed);
+            referenceUnmix (L, measured, reference);
+            EXPECT_EQ (std::memcmp (unmixed, reference, sizeof (unmixed)), 0) << rate << " " << trial;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Widths, UnmixWidth, ::testing::Values (false, true),
+                          [] (const ::testing::TestParamInfo<bool>& param) { return param.param ? "wide" : "narrow"; });
 } // namespace
 } // namespace velmor::dsp

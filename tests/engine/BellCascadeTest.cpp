@@ -3,6 +3,7 @@
 // state machine.
 #include "engine/BandLayout.h"
 #include "engine/BellCascade.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@ namespace velmor::dsp
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
+using velmor::testing::KernelWidth;
+using velmor::testing::kPi;
+using velmor::testing::layoutAt;
 
 // The cascade in its plainest form: serial bands, band 0 first, one sample at a time.
 struct ReferenceCascade
@@ -115,13 +118,6 @@ struct ReferenceCascade
     }
 };
 
-BandLayout layoutAt (double sampleRate)
-{
-    BandLayout layout;
-    designBandLayout (layout, sampleRate);
-    return layout;
-}
-
 int hopAt (double sampleRate) { return std::clamp (int (std::lround (sampleRate / 1500)), 8, 256); }
 
 // Slowly gliding cuts on every band, different per channel, and now and then a jump.
@@ -201,10 +197,9 @@ TEST_P (CascadeMatchesSerialOrder, stereoAndMonoOutputsAndStatesEqualThePlainLoo
     BellCascade stereo, mono;
     stereo.setup (layout, hopSeconds);
     mono.setup (layout, hopSeconds);
-    if (wide && ! stereo.useWideKernels (true))
+    const KernelWidth width (wide);
+    if (wide && ! width.wide())
         GTEST_SKIP() << "no AVX2 on this processor";
-    mono.useWideKernels (wide);
-    stereo.useWideKernels (wide);
     ReferenceCascade reference (layout, hopSeconds), referenceMono (layout, hopSeconds);
 
     const int hops = 120;
@@ -261,9 +256,9 @@ TEST_P (CascadeMatchesSerialOrder, longPiecesAndFrozenCopiesStayExact)
     const int hop = hopAt (sampleRate);
     BellCascade cascade;
     cascade.setup (layout, hop / sampleRate);
-    if (wide && ! cascade.useWideKernels (true))
+    const KernelWidth width (wide);
+    if (wide && ! width.wide())
         GTEST_SKIP() << "no AVX2 on this processor";
-    cascade.useWideKernels (wide);
     ReferenceCascade reference (layout, hop / sampleRate);
 
     float gains[kPaddedBands];
@@ -324,7 +319,7 @@ TEST (BellCascade, passesAnySignalUnchangedAfterReset)
     {
         BellCascade cascade;
         cascade.setup (layoutAt (48000), 32 / 48000.0);
-        cascade.useWideKernels (wide);
+        const KernelWidth width (wide);
         float gains[kPaddedBands];
         gliding (gains, 3, 0);
         cascade.setBandGains (0, gains, 32);

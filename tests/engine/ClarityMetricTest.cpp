@@ -1,6 +1,7 @@
 // Tests of the clarity metric: the masking spread of a spectrum, the clarity of a key against
 // spread music after a cut, and the per-band loudness weights.
 #include "engine/Engine.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,10 @@ namespace
 using Bands = std::array<float, kPaddedBands>;
 
 /** The 48 kHz masking spread (60 active bands). */
-class ClarityMetric : public testing::Test
+class ClarityMetric : public ::testing::Test
 {
 protected:
-    ClarityMetric()
-    {
-        designBandLayout (layout, 48000.0);
-        buildMaskingSpread (spread, layout);
-    }
+    ClarityMetric() : layout (velmor::testing::layoutAt (48000.0)) { buildMaskingSpread (spread, layout); }
 
     [[nodiscard]] Bands spreadOf (const Bands& powers) const
     {

@@ -4,9 +4,44 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace velmor::dsp
 {
+namespace
+{
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+} // namespace
+
+TEST (Curves, smoothstepClampsToTheUnitRangeAndCountsNaNAsZero)
+{
+    const float cases[][2] = { { -1.0f, 0.0f }, { 0.0f, 0.0f }, { 0.25f, 0.15625f }, { 0.5f, 0.5f },
+                               { 0.75f, 0.84375f }, { 1.0f, 1.0f }, { 7.0f, 1.0f }, { kInf, 1.0f },
+                               { -kInf, 0.0f }, { kNaN, 0.0f } };
+    for (const auto& c : cases)
+        EXPECT_EQ (smoothstep (c[0]), c[1]) << "x = " << c[0];
+}
+
+TEST (Curves, sensitivityOfManyPositionsAtOnceMatchesOneAtATime)
+{
+    std::vector<float> x;
+    for (int i = -20; i <= 220; ++i)
+        x.push_back (float (i) / 200.0f);
+    x.push_back (kNaN); // counts as below Start
+    x.push_back (kInf);
+    std::vector<float> out (x.size());
+    for (const float exponent : { 1.0f, 0.5f, 0.7071068f, 2.0f })
+    {
+        sensitivityCurveBands (x.data(), 0.6f, exponent, out.data(), int (x.size()));
+        for (size_t i = 0; i + 2 < x.size(); ++i)
+            EXPECT_NEAR (out[i], sensitivityCurve (x[i], 0.6f, exponent), 2e-7f) << x[i] << " " << exponent;
+        EXPECT_EQ (out[x.size() - 2], 0.0f);
+        EXPECT_EQ (out[x.size() - 1], 1.0f);
+    }
+}
+
 TEST (Curves, sensitivityBlendsThePowerCurveWithItsSmoothstep)
 {
     struct Case

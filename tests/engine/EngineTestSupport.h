@@ -1,9 +1,11 @@
 #pragma once
-// Helpers for the tests that drive the whole engine: a prepared engine with given settings,
-// deterministic test signals (tones at band centres, white and pink-ish noise), a runner that
-// feeds whole signals through process in blocks of a chosen size, a Link tap that records its
-// calls, and the display read out as one list of numbers.
+// Helpers shared by the engine tests: the band layout at a rate, the band kernels held at one
+// vector width, a prepared engine with given settings, deterministic test signals (tones at
+// band centres, white and pink-ish noise), a runner that feeds whole signals through process
+// in blocks of a chosen size, a Link tap that records its calls, and the display read out as
+// one list of numbers.
 #include "engine/Engine.h"
+#include "engine/VectorKernels.h"
 #include "tests/support/DefaultParameters.h"
 
 #include <algorithm>
@@ -20,6 +22,31 @@ namespace velmor::testing
 constexpr double kPi = 3.14159265358979323846;
 
 using Channels = std::vector<std::vector<float>>;
+
+/** The band layout at a sample rate. */
+[[nodiscard]] inline dsp::BandLayout layoutAt (double sampleRate)
+{
+    dsp::BandLayout layout;
+    dsp::designBandLayout (layout, sampleRate);
+    return layout;
+}
+
+/** Runs the band kernels at one vector width while it lives (the 256-bit ones only where the
+    processor has them), and at the widest available again afterwards. */
+class KernelWidth
+{
+public:
+    explicit KernelWidth (bool wide) noexcept : wideInUse (dsp::useWideKernels (wide)) {}
+    ~KernelWidth() { dsp::useWideKernels (true); }
+    KernelWidth (const KernelWidth&) = delete;
+    KernelWidth& operator= (const KernelWidth&) = delete;
+
+    /** The 256-bit kernels are in use. */
+    [[nodiscard]] bool wide() const noexcept { return wideInUse; }
+
+private:
+    bool wideInUse;
+};
 
 /** Centre frequency of band i in Hz. */
 [[nodiscard]] inline double bandCentreHz (int band) { return 20.0 * std::exp2 (band / 6.0); }
@@ -99,27 +126,31 @@ private:
     return x;
 }
 
+/** One process call on n samples of the signals from sample position on (main in place). */
+inline void processSpan (dsp::Engine& engine, Channels& main, const Channels& key, int position, int n,
+                         dsp::LinkTap* tap = nullptr)
+{
+    float* mainPointers[2] {};
+    const float* keyPointers[2] {};
+    for (size_t c = 0; c < main.size(); ++c)
+        mainPointers[c] = main[c].data() + position;
+    for (size_t c = 0; c < key.size(); ++c)
+        keyPointers[c] = key[c].data() + position;
+    engine.process (mainPointers, (int) main.size(), key.empty() ? nullptr : keyPointers, (int) key.size(), n, tap);
+}
+
 /** Feeds whole signals through process in blocks of blockSize (the last one shorter) and
     returns the output. beforeBlock (sample position) runs before each block, where the
     processor would apply its settings. */
 inline Channels runBlocks (dsp::Engine& engine, Channels main, const Channels& key, int blockSize,
-                                         dsp::LinkTap* tap = nullptr,
-                                         const std::function<void (int)>& beforeBlock = {})
+                           dsp::LinkTap* tap = nullptr, const std::function<void (int)>& beforeBlock = {})
 {
     const int length = main.empty() ? 0 : (int) main[0].size();
     for (int done = 0; done < length; done += blockSize)
     {
-        const int n = std::min (blockSize, length - done);
         if (beforeBlock)
             beforeBlock (done);
-        float* mainPointers[2] {};
-        const float* keyPointers[2] {};
-        for (size_t c = 0; c < main.size(); ++c)
-            mainPointers[c] = main[c].data() + done;
-        for (size_t c = 0; c < key.size(); ++c)
-            keyPointers[c] = key[c].data() + done;
-        engine.process (mainPointers, (int) main.size(), key.empty() ? nullptr : keyPointers, (int) key.size(), n,
-                        tap);
+        processSpan (engine, main, key, done, std::min (blockSize, length - done), tap);
     }
     return main;
 }

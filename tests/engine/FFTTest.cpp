@@ -2,6 +2,7 @@
 // bin-centred cosines, and agreement with a direct DFT on random input at every size the
 // key analyser uses.
 #include "engine/FFT.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace velmor::dsp
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
+using velmor::testing::kPi;
 
 std::vector<double> directPowerSpectrum (const std::vector<float>& x)
 {

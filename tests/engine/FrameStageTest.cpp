@@ -15,6 +15,7 @@ namespace
 using testing::Channels;
 using testing::defaultParameterSnapshot;
 using testing::makeEngine;
+using testing::processSpan;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -33,13 +34,7 @@ public:
     void hop (LinkTap* tap = nullptr)
     {
         const int n = engine.hopSamples;
-        float* m[2] {};
-        const float* k[2] {};
-        for (size_t c = 0; c < music.size(); ++c)
-            m[c] = music[c].data() + position;
-        for (size_t c = 0; c < key.size(); ++c)
-            k[c] = key[c].data() + position;
-        engine.process (m, (int) music.size(), key.empty() ? nullptr : k, (int) key.size(), n, tap);
+        processSpan (engine, music, key, position, n, tap);
         position += n;
     }
 

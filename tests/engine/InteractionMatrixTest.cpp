@@ -1,6 +1,7 @@
 // Tests of the bell interaction: the matrix inversion, the identity fallback, the level table
 // and how closely the solved bell gains realise a wanted per-band cut.
 #include "engine/InteractionMatrix.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,8 @@ constexpr int kStride = kPaddedBands;
 
 struct Solver
 {
-    explicit Solver (double sampleRate)
+    explicit Solver (double sampleRate) : layout (velmor::testing::layoutAt (sampleRate))
     {
-        designBandLayout (layout, sampleRate);
         buildInteractionMatrix (matrix, layout);
     }
 
@@ -135,8 +135,7 @@ TEST (InteractionMatrix, holdsTheInverseOfTheBellInteractionByColumns)
 TEST (InteractionMatrix, aSingularInteractionFallsBackToTheIdentity)
 {
     // Three bells on the same centre interact identically: the matrix cannot be inverted.
-    BandLayout layout;
-    designBandLayout (layout, 48000.0);
+    BandLayout layout = velmor::testing::layoutAt (48000.0);
     layout.activeCount = 3;
     for (int i = 0; i < 3; ++i)
     {

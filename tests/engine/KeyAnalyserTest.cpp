@@ -2,6 +2,7 @@
 // noise, the esses and tail detectors, the weights they make, and bad input (silence, NaN,
 // absurd amounts, another rate).
 #include "engine/KeyAnalyser.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace velmor::dsp
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
+using velmor::testing::kPi;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -43,7 +44,7 @@ protected:
     void prepareAt (double sampleRate)
     {
         rate = sampleRate;
-        designBandLayout (layout, sampleRate);
+        layout = velmor::testing::layoutAt (sampleRate);
         analyser.prepare (layout, sampleRate, hopSecondsAt (sampleRate));
     }
 
@@ -113,15 +114,6 @@ protected:
     std::mt19937 random { 7 };
     std::normal_distribution<float> gaussian;
 };
-
-TEST (Smoothstep, clampsToTheUnitRangeAndCountsNaNAsZero)
-{
-    const float cases[][2] = { { -1.0f, 0.0f }, { 0.0f, 0.0f }, { 0.25f, 0.15625f }, { 0.5f, 0.5f },
-                               { 0.75f, 0.84375f }, { 1.0f, 1.0f }, { 7.0f, 1.0f }, { kInf, 1.0f },
-                               { -kInf, 0.0f }, { kNaN, 0.0f } };
-    for (const auto& c : cases)
-        EXPECT_EQ (smoothstep (c[0]), c[1]) << "x = " << c[0];
-}
 
 // ---------------------------------------------------------------------------------------
 // Spectrum size and band bins
@@ -592,7 +584,7 @@ TEST_F (KeyAnalyserTest, aBrokenRateOrHopFallsBackToFiniteConstants)
     for (double badRate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN() })
     {
         SCOPED_TRACE (badRate);
-        designBandLayout (layout, 48000.0);
+        layout = velmor::testing::layoutAt (48000.0);
         analyser.prepare (layout, badRate, kNaN);
         EXPECT_EQ (analyser.getFftSize(), 2048);
         pushNoise (0.1);

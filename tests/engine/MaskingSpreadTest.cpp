@@ -1,5 +1,6 @@
 // Tests of the masking spread between bands and of the band importance weights.
 #include "engine/MaskingSpread.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,8 @@ constexpr int kStride = kPaddedBands;
 
 struct Spread
 {
-    explicit Spread (double sampleRate)
+    explicit Spread (double sampleRate) : layout (velmor::testing::layoutAt (sampleRate))
     {
-        designBandLayout (layout, sampleRate);
         buildMaskingSpread (masking, layout);
     }
 
