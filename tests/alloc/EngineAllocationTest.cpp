@@ -1,7 +1,7 @@
 // Checks that the engine's settings, reset and restore operations never allocate (the
 // counting allocator is in AllocationCounter.cpp; process itself: ProcessAllocationTest.cpp).
 #include "engine/Engine.h"
-#include "tests/alloc/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // every listen mode, bypass, changes of the main and key channel counts, NaN and infinite
 // samples, the key analyser's spectra, settings that change under way, and a Link tap.
 #include "engine/Engine.h"
-#include "tests/alloc/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/DefaultParameters.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // 96 kHz with blocks of 1 to 4096 samples (more than prepared), with a sidechain key, in both
 // Link roles, bypassed, and right after a restored state queued its key levels.
 #include "tests/processor/ProcessorTestSupport.h"
-#include "tests/support/CountingAllocator.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <random>
 

@@ -1,7 +1,7 @@
 // Counting replacements of the global operator new and delete (every form, aligned and
 // nothrow ones included): while an AllocationCounter lives each allocation adds one to the
 // count; memory comes from malloc and aligned_alloc either way.
-#include "tests/alloc/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <atomic>
 #include <cstdlib>

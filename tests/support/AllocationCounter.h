@@ -1,5 +1,5 @@
 #pragma once
-// The allocation counter of the engine's allocation checks. AllocationCounter.cpp replaces
+// The allocation counter of the allocation checks. AllocationCounter.cpp replaces
 // every form of the global operator new and delete in this test program by one that counts
 // the allocations made, on any thread, while an AllocationCounter lives; the rest of the
 // program allocates as usual.
