@@ -1,10 +1,11 @@
 // Cost of the whole engine, driven as the processor drives it: settings copied in before every
 // block, then one process call, with the parameter defaults. Reports the real-time factor, the
-// mean, 99th-percentile and worst block time, and the cost as a multiple of the bare bell
-// cascade (the floor: the same rate and channels, gains gliding every hop) measured in the same
-// run. The main case is 48 kHz stereo, Linked, a steady stereo key, Ignore Noise 0, blocks of
-// 512; each other case changes one thing. No editor is open (the key's spectrum is analysed
-// only while Ignore Noise is above 0).
+// mean, 99th-percentile and worst block time, how many blocks took more than three times the
+// mean, and the cost as a multiple of the bare bell cascade (the floor: the same rate and
+// channels, gains gliding every hop) measured in the same run. The main case is 48 kHz
+// stereo, Linked, a steady stereo key, Ignore Noise 0, blocks of 512; each other case changes
+// one thing. No editor is open (the key's spectrum is analysed only while Ignore Noise is
+// above 0).
 #include "engine/Engine.h"
 #include "tests/support/DefaultParameters.h"
 
@@ -198,12 +199,17 @@ void runEngine (benchmark::State& state, const Case& c)
     const double worst = sorted.empty() ? 0.0 : sorted.back();
     const double blockNs = 1e9 * c.blockSize / c.sampleRate;
     const double nsPerFrame = mean / c.blockSize;
+    // Blocks above three times the mean: a few stray ones are the machine (another process or
+    // the host taking the core for a while), a share that grows with the run is the engine.
+    const auto over3x = std::count_if (times.begin(), times.end(), [mean] (double t) { return t > 3.0 * mean; });
 
     state.counters["realtime_x"] = blockNs / mean;
     state.counters["mean_us"] = mean * 1e-3;
     state.counters["p99_us"] = p99 * 1e-3;
     state.counters["worst_us"] = worst * 1e-3;
     state.counters["worst_over_mean"] = worst / mean;
+    state.counters["blocks_over_3x"] = double (over3x);
+    state.counters["blocks"] = double (times.size());
     state.counters["ns_per_frame"] = nsPerFrame;
     state.counters["x_cascade"] = nsPerFrame / cascadeFloorNs (c.sampleRate, c.mainChannels);
 }

@@ -9,9 +9,9 @@
 
 namespace velmor::dsp
 {
-/** out[i] = log2 (x[i]) for i < count. log2 of 0 is -infinity, of a negative
-    number NaN, of +infinity +infinity, of NaN NaN; a subnormal argument gives its logarithm
-    whatever the processor's flush mode. x and out may be the same array. */
+/** out[i] = log2 (x[i]) for i < count. log2 of 0 is -infinity, of a negative number NaN, of
+    +infinity +infinity, of NaN NaN; a subnormal argument gives its logarithm whatever the
+    processor's flush mode. x and out may be the same array. */
 void log2Bands (const float* x, float* out, int count) noexcept;
 
 /** Band levels in dB as the engine reads powers: levelDb[i] = 3.0103 x log2 of power[i]

@@ -143,9 +143,8 @@ float evaluateCutAtKeyLevels (const MaskingSpread& spread, const float keyLevelD
     float masker[kPaddedBands];
     applyMaskingSpread (spread, cutMusic, masker);
 
-    // The masker's levels first, then the bands' shares.
-    // Each band counts fully from 9 dB above the masker, not at all from 6 dB below
-    // (smoothstep clamps to 0..1).
+    // The masker's levels, then each band's share: full from 9 dB above the masker, none from
+    // 6 dB below (smoothstep clamps to 0..1), times its weight.
     float share[kPaddedBands];
     metricLevelsDb (masker, share, n);
     for (int j = 0; j < n; ++j)

@@ -29,12 +29,6 @@ float finitePower (float p) noexcept
     return std::isfinite (p) ? p : 0.0f;
 }
 
-/** 10 log10 of a power floored at 1e-15 (-150 dB). */
-float powerDb (double p) noexcept
-{
-    return (float) (10.0 * std::log10 (std::fmax (p, 1e-15)));
-}
-
 /** A bin index from a real position, clamped to 0..limit (NaN gives 0). */
 int toBin (double position, int limit) noexcept
 {
@@ -212,10 +206,12 @@ void KeyAnalyser::keyWeights (const float bandPowers[kPaddedBands], KeyWeightAmo
         sibilantPower[i] = sibilantBand[i] ? p : 0.0f;
         voicePower[i] = voiceBand[i] ? p : 0.0f;
     }
-    const double sibilant = bandSum (sibilantPower, bandCount);
-    const double voice = bandSum (voicePower, bandCount);
-    const float audible = smoothstep ((powerDb (sibilant) + 70.0f) / 10.0f);
-    const float above = smoothstep ((powerDb (sibilant + 1e-12) - powerDb (voice + 1e-12) + 6.0f) / 12.0f);
+    const float sibilant = bandSum (sibilantPower, bandCount);
+    const float voice = bandSum (voicePower, bandCount);
+    float regionsDb[3] { sibilant, sibilant + 1e-12f, voice + 1e-12f }; // dB of each (floored)
+    bandLevelsDb (regionsDb, regionsDb, 3);
+    const float audible = smoothstep ((regionsDb[0] + 70.0f) / 10.0f);
+    const float above = smoothstep ((regionsDb[1] - regionsDb[2] + 6.0f) / 12.0f);
     const float target = audible * above;
     essesActivity += (target - essesActivity) * (target > essesActivity ? essesAttack : essesRelease);
 

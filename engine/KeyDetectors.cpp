@@ -18,8 +18,8 @@ constexpr float kNoLevelDb = -300.0f;  // "no focus band"
 constexpr float kAbsenceLimitS = 10.0f;
 constexpr float kHeldLearningS = 0.6f; // the held amount learns this long after the key left
 
-/** The key's level in the focus bands (focus weight above 0.5), tilted: that of every other
-    band is -300 dB, beyond any level. */
+/** The key's level in the focus bands (focus weight above 0.5), tilted; every other band
+    reads -300 dB, below any level. */
 void focusLevelsDb (const float levelDb[kPaddedBands], const float focusWeights[kPaddedBands],
                     const float tiltOffsetDb[kPaddedBands], int n, float out[kPaddedBands]) noexcept
 {
@@ -53,8 +53,7 @@ void Engine::learnAutoSensitivity() noexcept
     // Full for the level below which 92 % lie, at least 1 dB above Start.
     if (top > kKeyFloorDb && top > learnerPeakDb - 30.0f)
     {
-        // The focus bands' levels are at least -300 dB, the others -300 and left out by the
-        // floor of -100 dB.
+        // The bands outside the focus read -300 dB, below the floor of -100 dB: they never count.
         int count = 0, belowStart = 0, belowFull = 0;
         const float lowest = std::max (top - 30.0f, -100.0f);
         for (int i = 0; i < n; ++i)
