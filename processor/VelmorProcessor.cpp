@@ -3,6 +3,7 @@
 
 #include "processor/Parameters.h"
 #include "processor/StartFile.h"
+#include "ui/VelmorEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,7 +139,7 @@ juce::AudioProcessorParameter* VelmorProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* VelmorProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VelmorEditor (*this);
 }
 
 bool VelmorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
