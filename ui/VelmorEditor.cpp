@@ -113,7 +113,11 @@ void VelmorEditor::resized()
 {
     if (getWidth() <= 0)
         return;
-    const float scale = static_cast<float> (getWidth()) / static_cast<float> (designWidth);
+    // A window at the size the stored scale gives keeps that scale exactly, so that opening
+    // the window leaves the stored state as it was.
+    float scale = static_cast<float> (getWidth()) / static_cast<float> (designWidth);
+    if (const float stored = processor.windowScale.load(); juce::roundToInt (designWidth * stored) == getWidth())
+        scale = stored;
     processor.windowScale = scale;
 
     if (content != nullptr)
