@@ -8,6 +8,7 @@
 #pragma once
 
 #include "ui/EditorPlaceholders.h"
+#include "ui/HeaderBar.h"
 #include "ui/VelmorEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -45,7 +46,7 @@ public:
     // Read and written by the editor.
     VelmorProcessor& processor;
     ui::placeholder::Backdrop backdrop;
-    ui::placeholder::HeaderBar header;
+    ui::HeaderBar header { processor };
     ui::placeholder::SpectrumView spectrum;
     ui::placeholder::MainColumn column;
     ui::placeholder::Page sensitivityPage { "SensitivityPage" };

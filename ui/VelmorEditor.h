@@ -10,6 +10,8 @@
 #include "processor/VelmorProcessor.h"
 #include "ui/Typefaces.h"
 #include "ui/EditorPlaceholders.h"
+#include "ui/HelpOverlay.h"
+#include "ui/SaveOverlay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -98,8 +100,8 @@ private:
     std::shared_ptr<ui::Typefaces> typefaces;
     ui::placeholder::VelmorLookAndFeel lookAndFeel;
     std::unique_ptr<Content> content;
-    std::unique_ptr<ui::placeholder::SaveOverlay> saveOverlay;
-    std::unique_ptr<ui::placeholder::HelpOverlay> helpOverlay;
+    std::unique_ptr<ui::SaveOverlay> saveOverlay;
+    std::unique_ptr<ui::HelpOverlay> helpOverlay;
     juce::ComponentBoundsConstrainer constrainer;
     std::unique_ptr<juce::ResizableCornerComponent> resizer;
     juce::VBlankAttachment vblank;

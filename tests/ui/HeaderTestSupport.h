@@ -1,0 +1,63 @@
+#pragma once
+// A processor in a HOME of its own (so presets and the start file live in a temporary folder)
+// with a header bar laid out at the design size, and, for the tests that need the window's
+// hooks, the real editor around it.
+#include "processor/VelmorProcessor.h"
+#include "tests/processor/PresetTestSupport.h"
+#include "tests/processor/ProcessorTestSupport.h"
+#include "ui/EditorContent.h"
+#include "ui/HeaderBar.h"
+#include "ui/VelmorEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace velmor::testing
+{
+class HeaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (getPresetsFolder().isAChildOf (home.folder)); }
+
+    /** A header bar of its own on the processor. */
+    ui::HeaderBar& openBar()
+    {
+        bar = std::make_unique<ui::HeaderBar> (*processor);
+        bar->setBounds (0, 0, 1120, 64);
+        return *bar;
+    }
+
+    /** The real editor; its content's header carries the window's hooks. */
+    VelmorEditor& openEditor()
+    {
+        editor = std::make_unique<VelmorEditor> (*processor);
+        return *editor;
+    }
+
+    ui::HeaderBar& editorHeader() { return editor->getContent().header; }
+
+    /** A new processor in the same HOME, as after a restart of the host. */
+    void restartProcessor()
+    {
+        editor.reset();
+        bar.reset();
+        processor = std::make_unique<VelmorProcessor>();
+    }
+
+    void set (const char* id, float value) { setParameter (*processor, id, value); }
+    [[nodiscard]] float get (const char* id) const { return getParameter (*processor, id); }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    ScopedTemporaryHome home;
+    std::unique_ptr<VelmorProcessor> processor = std::make_unique<VelmorProcessor>();
+    std::unique_ptr<ui::HeaderBar> bar;
+    std::unique_ptr<VelmorEditor> editor;
+};
+
+/** Every file under folder, at any depth. */
+inline juce::Array<juce::File> allFilesUnder (const juce::File& folder)
+{
+    return folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+}
+} // namespace velmor::testing
