@@ -498,11 +498,7 @@ TEST_F (HeaderTest, settingsMenuOffersSixSizesWithTheCurrentOneTicked)
 
 TEST_F (HeaderTest, aChosenSizeResizesTheWindowAndGoesInTheStartFile)
 {
-    // Built as the deliverables build it, so the window saves its scale at once.
-    restartProcessor();
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-    processor = std::make_unique<VelmorProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    restartProcessor(); // as a deliverable: the window saves its scale at once
 
     auto& e = openEditor();
     const std::pair<int, float> choices[] { { 105, 1.5f }, { 100, 0.75f }, { 103, 1.15f } };

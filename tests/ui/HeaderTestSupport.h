@@ -37,12 +37,17 @@ protected:
 
     ui::HeaderBar& editorHeader() { return editor->getContent().header; }
 
-    /** A new processor in the same HOME, as after a restart of the host. */
-    void restartProcessor()
+    /** A new processor in the same HOME, as after a restart of the host. Built as the
+        deliverables build it, it reads the start file and its window saves the scale. */
+    void restartProcessor (bool asDeliverable = true)
     {
         editor.reset();
         bar.reset();
+        processor.reset();
+        if (asDeliverable)
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
         processor = std::make_unique<VelmorProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     }
 
     void set (const char* id, float value) { setParameter (*processor, id, value); }
