@@ -39,25 +39,6 @@ PresetBoxPlace expectedPlace (const juce::String& name)
              { roundEven (560.0f + w / 2.0f + 9.0f), 25, 26, 26 } };
 }
 
-struct MenuEntry
-{
-    int id = 0;
-    juce::String text, second;
-    bool ticked = false, header = false, separator = false;
-};
-
-std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu)
-{
-    std::vector<MenuEntry> out;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        out.push_back ({ item.itemID, item.text, item.shortcutKeyDescription, item.isTicked, item.isSectionHeader,
-                         item.isSeparator });
-    }
-    return out;
-}
-
 //==============================================================================
 // Geometry
 
@@ -413,7 +394,7 @@ TEST_F (HeaderTest, linkMenuListsGroupsAndRolesWithTheCurrentOnesTicked)
     auto& h = openBar();
     set ("link", 3.0f);
     set ("linkrole", 1.0f);
-    const auto items = entriesOf (h.buildLinkMenu());
+    const auto items = rowsOf (h.buildLinkMenu());
     ASSERT_EQ (items.size(), 9u);
     EXPECT_TRUE (items[0].header);
     EXPECT_EQ (items[0].text, "Link group");
@@ -479,7 +460,7 @@ TEST_F (HeaderTest, settingsMenuOffersSixSizesWithTheCurrentOneTicked)
     {
         SCOPED_TRACE (scale);
         processor->windowScale = scale;
-        const auto items = entriesOf (h.buildSettingsMenu());
+        const auto items = rowsOf (h.buildSettingsMenu());
         ASSERT_EQ (items.size(), 9u);
         EXPECT_TRUE (items[0].header);
         EXPECT_EQ (items[0].text, "Window size");

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace velmor::testing
 {
@@ -59,6 +60,26 @@ protected:
     std::unique_ptr<ui::HeaderBar> bar;
     std::unique_ptr<VelmorEditor> editor;
 };
+
+/** One item of a popup menu as built, read without showing it. */
+struct MenuRow
+{
+    int id = 0;
+    juce::String text, second;
+    bool ticked = false, header = false, separator = false, breakAfter = false;
+};
+
+inline std::vector<MenuRow> rowsOf (const juce::PopupMenu& menu)
+{
+    std::vector<MenuRow> rows;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        rows.push_back ({ item.itemID, item.text, item.shortcutKeyDescription, item.isTicked, item.isSectionHeader,
+                          item.isSeparator, item.shouldBreakAfter });
+    }
+    return rows;
+}
 
 /** Every file under folder, at any depth. */
 inline juce::Array<juce::File> allFilesUnder (const juce::File& folder)

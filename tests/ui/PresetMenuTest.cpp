@@ -12,26 +12,7 @@ namespace velmor::testing
 {
 namespace
 {
-struct Row
-{
-    int id = 0;
-    juce::String text;
-    bool ticked = false, header = false, separator = false, breakAfter = false;
-};
-
-std::vector<Row> rowsOf (const juce::PopupMenu& menu)
-{
-    std::vector<Row> rows;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        rows.push_back ({ item.itemID, item.text, item.isTicked, item.isSectionHeader, item.isSeparator,
-                          item.shouldBreakAfter });
-    }
-    return rows;
-}
-
-const Row* findRow (const std::vector<Row>& rows, int id)
+const MenuRow* findMenuRow (const std::vector<MenuRow>& rows, int id)
 {
     for (const auto& r : rows)
         if (r.id == id && ! r.header && ! r.separator)
@@ -39,7 +20,7 @@ const Row* findRow (const std::vector<Row>& rows, int id)
     return nullptr;
 }
 
-juce::String headersOf (const std::vector<Row>& rows)
+juce::String headersOf (const std::vector<MenuRow>& rows)
 {
     juce::StringArray names;
     for (const auto& r : rows)
@@ -48,7 +29,7 @@ juce::String headersOf (const std::vector<Row>& rows)
     return names.joinIntoString ("|");
 }
 
-TEST (PresetMenuBreak, followsTheCategoryThatSplitsTheRowsMostEvenly)
+TEST (PresetMenuBreak, followsTheCategoryThatSplitsTheMenuRowsMostEvenly)
 {
     const std::vector<ui::PresetCategory> factory { { "Voice", 5 }, { "Returns", 2 }, { "Drums & bass", 4 },
                                                     { "Instruments & stereo", 3 }, { "Mix & creative", 3 } };
@@ -96,18 +77,18 @@ TEST_F (HeaderTest, factoryMenuHasDefaultOnTopFiveSectionsAndTheBreakAfterDrumsA
     EXPECT_EQ (built.entries.size(), 18u);
     for (const auto& [id, index] : built.entries)
     {
-        const auto* row = findRow (rows, id);
+        const auto* row = findMenuRow (rows, id);
         ASSERT_NE (row, nullptr) << id;
         EXPECT_EQ (row->text, built.list[index].name);
         EXPECT_EQ (row->ticked, id == 1);
     }
 
-    ASSERT_NE (findRow (rows, ui::savePresetItem), nullptr);
-    EXPECT_EQ (findRow (rows, ui::savePresetItem)->text, juce::String (juce::CharPointer_UTF8 ("Save preset\xe2\x80\xa6")));
-    EXPECT_EQ (findRow (rows, ui::deletePresetItem), nullptr); // a factory name has nothing to delete
-    EXPECT_EQ (findRow (rows, ui::showFolderItem)->text, "Show preset folder");
-    EXPECT_EQ (findRow (rows, ui::startLikeThisItem)->text, "New Velmors start like this");
-    EXPECT_EQ (findRow (rows, ui::startWithDefaultItem), nullptr);
+    ASSERT_NE (findMenuRow (rows, ui::savePresetItem), nullptr);
+    EXPECT_EQ (findMenuRow (rows, ui::savePresetItem)->text, juce::String (juce::CharPointer_UTF8 ("Save preset\xe2\x80\xa6")));
+    EXPECT_EQ (findMenuRow (rows, ui::deletePresetItem), nullptr); // a factory name has nothing to delete
+    EXPECT_EQ (findMenuRow (rows, ui::showFolderItem)->text, "Show preset folder");
+    EXPECT_EQ (findMenuRow (rows, ui::startLikeThisItem)->text, "New Velmors start like this");
+    EXPECT_EQ (findMenuRow (rows, ui::startWithDefaultItem), nullptr);
 }
 
 TEST_F (HeaderTest, userPresetsGetTheirOwnSectionAndTheCurrentOneCanBeDeleted)
@@ -119,11 +100,11 @@ TEST_F (HeaderTest, userPresetsGetTheirOwnSectionAndTheCurrentOneCanBeDeleted)
     const auto rows = rowsOf (built.menu);
 
     EXPECT_TRUE (headersOf (rows).endsWith ("|Mix & creative|Your presets"));
-    const auto* del = findRow (rows, ui::deletePresetItem);
+    const auto* del = findMenuRow (rows, ui::deletePresetItem);
     ASSERT_NE (del, nullptr);
     EXPECT_EQ (del->text, juce::String (juce::CharPointer_UTF8 ("Delete \xe2\x80\x9cZed\xe2\x80\x9d")));
     EXPECT_EQ (built.deleteFile, getPresetsFolder().getChildFile ("Zed.velmor"));
-    EXPECT_NE (findRow (rows, ui::startWithDefaultItem), nullptr);
+    EXPECT_NE (findMenuRow (rows, ui::startWithDefaultItem), nullptr);
 
     int ticked = 0;
     for (const auto& r : rows)
