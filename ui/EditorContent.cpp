@@ -37,10 +37,10 @@ VelmorEditor::Content::Content (VelmorProcessor& p)
     tabs.onChange = [this] (int index) { selectPage (index); };
 
     // The page that was open when the window last closed reappears fully open.
+    // (Selecting page c >= 0 makes it the tab bar's last open page too; with none it stays 0.)
     const int c = juce::jlimit (-1, pageCount - 1, processor.page.load());
-    tabs.setSelected (juce::jmin (c, tabs.names.size() - 1), false);
+    tabs.setSelected (juce::jmin (c, ui::pageNames().size() - 1), false);
     openPage = juce::jmax (c, 0);
-    tabs.lastOpen = juce::jmax (c, 0);
     pageTransition = c >= 0 ? 1.0f : 0.0f;
 
     header.onKey = [this] { openKeyPage(); };
@@ -108,8 +108,8 @@ void VelmorEditor::Content::selectPage (int index)
 
 void VelmorEditor::Content::openKeyPage()
 {
-    const int index = juce::jmin (tabs.names.size() - 1, 3);
-    if (tabs.selected == index)
+    const int index = juce::jmin (ui::pageNames().size() - 1, 3);
+    if (tabs.getSelected() == index)
         return;
     tabs.setSelected (index, true);
 }

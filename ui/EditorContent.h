@@ -7,7 +7,9 @@
 // has no timer: the editor drives it.
 #pragma once
 
+#include "ui/Backdrop.h"
 #include "ui/EditorPlaceholders.h"
+#include "ui/TabBar.h"
 #include "ui/VelmorEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,7 +46,7 @@ public:
 
     // Read and written by the editor.
     VelmorProcessor& processor;
-    ui::placeholder::Backdrop backdrop;
+    ui::Backdrop backdrop;
     ui::placeholder::HeaderBar header;
     ui::placeholder::SpectrumView spectrum;
     ui::placeholder::MainColumn column;
@@ -53,7 +55,7 @@ public:
     ui::placeholder::Page frequenciesPage { "FrequenciesPage" };
     ui::placeholder::Page keyPage { "KeyPage" };
     ui::placeholder::Page stereoPage { "StereoPage" };
-    ui::placeholder::TabBar tabs;
+    ui::TabBar tabs;
     juce::String statusTitle, statusText;
     juce::Rectangle<int> statusArea;
     /** How far the page area is open, 0..1 (moved by the editor's tick). */

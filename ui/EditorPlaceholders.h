@@ -96,45 +96,4 @@ public:
 
     std::function<void()> onClose;
 };
-/** Waits for the real VelmorLookAndFeel. */
-class VelmorLookAndFeel final : public juce::LookAndFeel_V4
-{
-};
-
-/** Waits for the real Backdrop: the plain background colour. */
-struct Backdrop
-{
-    void draw (juce::Graphics& g, juce::Rectangle<float> area, juce::Point<float>) const
-    {
-        g.setColour (Palette::background);
-        g.fillRect (area);
-    }
-};
-
-/** Waits for the real TabBar: the members the content and the hover help use. */
-class TabBar final : public Part
-{
-public:
-    explicit TabBar (juce::StringArray tabNames) : Part ("TabBar"), names (std::move (tabNames)) {}
-
-    void setSelected (int index, bool notify)
-    {
-        const int c = index < -1 ? -1 : juce::jmin (index, names.size() - 1);
-        if (c == selected)
-            return;
-        selected = c;
-        if (c >= 0)
-            lastOpen = c;
-        repaint();
-        if (notify && onChange)
-            onChange (c);
-    }
-    [[nodiscard]] int preferredWidth() const { return 90 * names.size() + 19; }
-
-    std::function<void (int)> onChange;
-    juce::StringArray names;
-    int selected = -1;
-    int lastOpen = 0;
-    int hovered = -1;
-};
 } // namespace velmor::ui::placeholder

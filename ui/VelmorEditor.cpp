@@ -3,6 +3,8 @@
 #include "processor/StartFile.h"
 #include "ui/Colours.h"
 #include "ui/EditorContent.h"
+#include "ui/Segmented.h"
+#include "ui/TabBar.h"
 
 #include <cmath>
 #include <tuple>
@@ -183,7 +185,7 @@ void VelmorEditor::tick (double dt)
 {
     auto& c = *content;
 
-    const float target = c.tabs.selected >= 0 ? 1.0f : 0.0f;
+    const float target = c.tabs.getSelected() >= 0 ? 1.0f : 0.0f;
     if (std::abs (target - c.pageTransition) > 1.0e-4f)
     {
         const float step = static_cast<float> (dt) / pageOpenSeconds;
@@ -262,17 +264,28 @@ void VelmorEditor::updateHoverHelp (juce::Component* hovered)
             std::tie (title, text) = c.spectrum.getHelpUnderMouse();
             break;
         }
-        if (auto* tabs = dynamic_cast<ui::placeholder::TabBar*> (x))
+        if (auto* segmented = dynamic_cast<ui::Segmented*> (x); segmented != nullptr && segmented->getHovered() >= 0)
         {
-            if (tabs->hovered == tabs->names.size())
+            const int i = segmented->getHovered();
+            title = segmented->getSegmentHelpTitles()[i];
+            text = segmented->getSegmentHelpTexts()[i];
+            if (title.isNotEmpty() || text.isNotEmpty())
+                break;
+        }
+        if (auto* tabs = dynamic_cast<ui::TabBar*> (x))
+        {
+            // The editor's only tab bar is the content's, whose tabs are the page names.
+            const auto& names = ui::pageNames();
+            const int hoveredTab = tabs->getHovered();
+            if (hoveredTab == names.size())
             {
-                if (tabs->selected < 0)
+                if (tabs->getSelected() < 0)
                     title = "Fine-tune", text = "Show the page you used last.";
                 else
                     title = "Close", text = "Hide the fine-tune page. The deck comes back.";
                 break;
             }
-            const auto name = tabs->names[tabs->hovered];
+            const auto name = names[hoveredTab];
             if (const int i = ui::pageNames().indexOf (name); name.isNotEmpty() && i >= 0)
             {
                 title = ui::pageNames()[i];

@@ -10,6 +10,7 @@
 #include "processor/VelmorProcessor.h"
 #include "ui/Typefaces.h"
 #include "ui/EditorPlaceholders.h"
+#include "ui/VelmorLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -96,7 +97,7 @@ private:
 
     VelmorProcessor& processor;
     std::shared_ptr<ui::Typefaces> typefaces;
-    ui::placeholder::VelmorLookAndFeel lookAndFeel;
+    ui::VelmorLookAndFeel lookAndFeel;
     std::unique_ptr<Content> content;
     std::unique_ptr<ui::placeholder::SaveOverlay> saveOverlay;
     std::unique_ptr<ui::placeholder::HelpOverlay> helpOverlay;

@@ -69,9 +69,9 @@ TEST_F (EditorTest, theStoredPageOpensAtOnceClampedToThePages)
         SCOPED_TRACE (c.stored);
         processor.page = c.stored;
         openEditor();
-        EXPECT_EQ (content().tabs.selected, c.selected);
+        EXPECT_EQ (content().tabs.getSelected(), c.selected);
         EXPECT_EQ (content().openPage, c.openPage);
-        EXPECT_EQ (content().tabs.lastOpen, c.openPage);
+        EXPECT_EQ (content().tabs.getLastOpen(), c.openPage);
         EXPECT_EQ (content().pageTransition, c.transition);
         EXPECT_EQ (content().column.transition, c.transition) << "the column takes its layout at once";
         for (int i = 0; i < 5; ++i)
@@ -132,8 +132,8 @@ TEST_F (EditorTest, theKeyChipOpensTheKeyPageUnlessItIsOpen)
     c.tabs.onChange = [&] (int i) { ++changes; hook (i); };
 
     c.header.onKey();
-    EXPECT_EQ (c.tabs.selected, 3);
-    EXPECT_EQ (c.tabs.lastOpen, 3);
+    EXPECT_EQ (c.tabs.getSelected(), 3);
+    EXPECT_EQ (c.tabs.getLastOpen(), 3);
     EXPECT_EQ (c.openPage, 3);
     EXPECT_EQ (processor.page.load(), 3);
     EXPECT_EQ (c.pageTransition, 1.0f) << "switching pages does not animate";
