@@ -1,6 +1,7 @@
 #include "ui/Wordmark.h"
 
 #include "ui/Colours.h"
+#include "ui/RecentCache.h"
 #include "ui/Typefaces.h"
 
 #include "VelmorLogoData.h"
@@ -213,30 +214,18 @@ juce::Rectangle<float> drawLogo (juce::Graphics& g, float x, float y, float heig
 {
     const float s = std::clamp (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.5f, 8.0f);
 
-    auto& entries = LogoCache::getInstance().entries;
-    auto found = std::find_if (entries.rbegin(), entries.rend(), [height, s] (const LogoEntry& e) {
-        return std::abs (e.height - height) < 0.001f && std::abs (e.scale - s) < 0.001f;
-    });
-    const LogoEntry* entry = nullptr;
-    if (found != entries.rend())
-    {
-        entry = &*found;
-    }
-    else
-    {
-        if (entries.size() >= maxRenderings)
-            entries.erase (entries.begin());
-        entries.push_back (renderLogo (height, s));
-        entry = &entries.back();
-    }
+    const auto& entry = findOrAddRecent (
+        LogoCache::getInstance().entries, maxRenderings,
+        [height, s] (const LogoEntry& e) { return std::abs (e.height - height) < 0.001f && std::abs (e.scale - s) < 0.001f; },
+        [height, s] { return renderLogo (height, s); });
 
     const float px = std::round (s * x) / s;
     const float py = std::round (s * y) / s;
-    if (! g.isClipEmpty() && entry->image.isValid())
-        g.drawImageTransformed (entry->image, juce::AffineTransform::scale (1.0f / s).translated (px, py));
+    if (! g.isClipEmpty() && entry.image.isValid())
+        g.drawImageTransformed (entry.image, juce::AffineTransform::scale (1.0f / s).translated (px, py));
 
-    return { px + entry->bounds.getX(), py + entry->bounds.getY(), entry->bounds.getWidth(),
-             entry->bounds.getHeight() };
+    return { px + entry.bounds.getX(), py + entry.bounds.getY(), entry.bounds.getWidth(),
+             entry.bounds.getHeight() };
 }
 
 std::vector<LogoEntry> cachedLogos()
