@@ -87,6 +87,8 @@ void drawMark (juce::Image& image, float markPixelWidth, float markPixelHeight)
 
     const int outColumns = std::min (image.getWidth(), static_cast<int> (std::ceil (markPixelWidth)) + 1);
     const int outRows = std::min (image.getHeight(), static_cast<int> (std::ceil (markPixelHeight)) + 1);
+    if (outColumns <= 0 || outRows <= 0)
+        return;
     const auto columnTaps = makeBoxFilterWeights (outColumns, markWidth, 0.0f, markPixelWidth);
     const auto rowTaps = makeBoxFilterWeights (outRows, markHeight, 0.0f, markPixelHeight);
 
@@ -196,8 +198,9 @@ LogoEntry renderLogo (float height, float scale)
     glyphs.createPath (text);
     const float right = text.getBounds().getRight();
 
-    juce::Image image (juce::Image::ARGB, static_cast<int> (std::ceil (right + 2.0f)),
-                       static_cast<int> (std::ceil (hp + 2.0f)), true, juce::SoftwareImageType());
+    // At least one pixel each way, even for a height of zero or less.
+    juce::Image image (juce::Image::ARGB, std::max (static_cast<int> (std::ceil (right + 2.0f)), 1),
+                       std::max (static_cast<int> (std::ceil (hp + 2.0f)), 1), true, juce::SoftwareImageType());
     drawMark (image, markAspect * hp, hp);
 
     if (! text.isEmpty())
