@@ -1,5 +1,7 @@
 #include "ui/Typefaces.h"
 
+#include "VelmorFonts.h"
+
 namespace velmor::ui
 {
 
@@ -20,7 +22,16 @@ TypefaceSlot& slot()
 }
 } // namespace
 
-Typefaces::Typefaces() = default;
+Typefaces::Typefaces()
+    : regular (loadEmbeddedTypeface (VelmorFonts::InterRegular_ttf, VelmorFonts::InterRegular_ttfSize)),
+      medium (loadEmbeddedTypeface (VelmorFonts::InterMedium_ttf, VelmorFonts::InterMedium_ttfSize)),
+      light (loadEmbeddedTypeface (VelmorFonts::InterDisplayLight_ttf, VelmorFonts::InterDisplayLight_ttfSize)),
+      logo (loadEmbeddedTypeface (VelmorFonts::JosefinSansLight_ttf, VelmorFonts::JosefinSansLight_ttfSize)),
+      regularTabular (loadEmbeddedTypeface (VelmorFonts::InterRegularTabular_ttf, VelmorFonts::InterRegularTabular_ttfSize)),
+      mediumTabular (loadEmbeddedTypeface (VelmorFonts::InterMediumTabular_ttf, VelmorFonts::InterMediumTabular_ttfSize)),
+      lightTabular (loadEmbeddedTypeface (VelmorFonts::InterDisplayLightTabular_ttf, VelmorFonts::InterDisplayLightTabular_ttfSize))
+{
+}
 
 std::shared_ptr<Typefaces> Typefaces::getShared()
 {
