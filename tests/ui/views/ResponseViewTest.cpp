@@ -334,7 +334,7 @@ TEST_F (ResponseViewTest, picturesShowTheGridHandlesAndKeyDot)
     for (const float scale : { 1.0f, 2.0f })
     {
         const auto name = "response_manual_x" + juce::String (static_cast<int> (scale));
-        const auto image = takePicture (view, scale, name);
+        const auto image = takePicture (view, name, scale);
         ASSERT_EQ (image.getWidth(), static_cast<int> (352 * scale));
         const auto at = [scale] (juce::Point<float> p) { return (p * scale).roundToInt(); };
 
@@ -356,6 +356,6 @@ TEST_F (ResponseViewTest, picturesShowTheGridHandlesAndKeyDot)
 
     setAuto (-40.0f, 20.0f);
     for (const float scale : { 1.0f, 2.0f })
-        (void) takePicture (view, scale, "response_auto_x" + juce::String (static_cast<int> (scale)));
+        (void) takePicture (view, "response_auto_x" + juce::String (static_cast<int> (scale)), scale);
 }
 } // namespace velmor::testing

@@ -1,9 +1,10 @@
 #pragma once
 // Shared set-up of the picture and page tests: a real processor with its parameter tree,
-// mouse events synthesised for a component (no display needed), a listener that records the
-// change gestures and value changes of every parameter in order, and pictures written into
-// the build tree for a person to look at.
+// whole presses, drags, double-clicks and wheel turns synthesised for a component (no display
+// needed), and a listener that records the change gestures and value changes of every
+// parameter in order. Pictures go through the widget tests' takePicture.
 #include "processor/VelmorProcessor.h"
+#include "tests/ui/WidgetTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -56,12 +57,9 @@ struct Mouse
     juce::Component& target;
 
     [[nodiscard]] juce::MouseEvent event (juce::Point<float> at, juce::Point<float> downAt, int clicks = 1,
-                                          juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)) const
+                                          juce::ModifierKeys mods = leftButton()) const
     {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods,
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target,
-                                 now, downAt, now, clicks, at != downAt);
+        return mouseAt (target, at, mods, downAt, clicks, at != downAt);
     }
 
     void move (juce::Point<float> at) const
@@ -100,12 +98,8 @@ struct Mouse
 
     void wheel (float deltaY, bool reversed = false) const
     {
-        juce::MouseWheelDetails details {};
-        details.deltaX = 0.0f;
-        details.deltaY = deltaY;
+        auto details = wheelStep (deltaY);
         details.isReversed = reversed;
-        details.isSmooth = false;
-        details.isInertial = false;
         const juce::Point<float> at { 10.0f, 10.0f };
         target.mouseWheelMove (event (at, at, 1, juce::ModifierKeys()), details);
     }
@@ -169,35 +163,6 @@ private:
 
     VelmorProcessor& processor;
 };
-
-/** The folder beside the test program where pictures go. */
-[[nodiscard]] inline juce::File pictureFolder()
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                      .getParentDirectory()
-                      .getChildFile ("ui")
-                      .getChildFile ("pictures");
-    folder.createDirectory();
-    return folder;
-}
-
-/** A headless picture of a component at a scale over the window's background colour, also
-    written as name.png. */
-[[nodiscard]] inline juce::Image takePicture (juce::Component& c, float scale, const juce::String& name)
-{
-    const auto snapshot = c.createComponentSnapshot (c.getLocalBounds(), true, scale);
-    juce::Image image (juce::Image::ARGB, snapshot.getWidth(), snapshot.getHeight(), true);
-    {
-        juce::Graphics g (image);
-        g.fillAll (juce::Colour (0xff04060au));
-        g.drawImageAt (snapshot, 0, 0);
-    }
-    auto file = pictureFolder().getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    return image;
-}
 
 /** Perceived brightness 0..255 of a pixel. */
 [[nodiscard]] inline float brightness (const juce::Image& image, int x, int y)
