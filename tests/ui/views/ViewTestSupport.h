@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,6 +164,44 @@ private:
 
     VelmorProcessor& processor;
 };
+
+/** The areas a component asks to repaint (a child's repaint reaches its parent too). The
+    component owns it once watchRepaints installs it, and no longer paints itself through
+    createComponentSnapshot, so take pictures of components that are not watched. */
+struct RepaintLog : juce::CachedComponentImage
+{
+    std::vector<juce::Rectangle<int>> areas; // the component's whole bounds for a full repaint
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.push_back (whole);
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    [[nodiscard]] int count (juce::Rectangle<int> area) const
+    {
+        return static_cast<int> (std::count (areas.begin(), areas.end(), area));
+    }
+
+    juce::Rectangle<int> whole;
+};
+
+/** Installs a repaint log on c (c owns it) and returns it, empty. */
+inline RepaintLog& watchRepaints (juce::Component& c)
+{
+    auto* log = new RepaintLog();
+    c.setCachedComponentImage (log);
+    log->whole = c.getLocalBounds();
+    log->areas.clear();
+    return *log;
+}
 
 /** Perceived brightness 0..255 of a pixel. */
 [[nodiscard]] inline float brightness (const juce::Image& image, int x, int y)
