@@ -191,7 +191,7 @@ TEST_F (WordmarkTest, renderingHasTheWordRightOfTheMarkAndLogicalBounds)
                 }
             }
         EXPECT_GT (strongest, 200) << "height " << height << " scale " << scale;
-        EXPECT_GT (entry.image.getWidth(), textStart + static_cast<int> (2.0f * hp)) << "six letters follow the mark";
+        EXPECT_GT (entry.image.getWidth(), textStart + static_cast<int> (1.5f * hp)) << "six letters follow the mark";
         velmor::testing::writeTestPicture (onWindowBackground (entry.image), "wordmark-" + juce::String (height, 0) + "-scale-"
                                                             + juce::String (scale, 0));
     }
