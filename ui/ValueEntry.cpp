@@ -1,9 +1,6 @@
 #include "ui/ValueEntry.h"
 
-#if __has_include("ui/VelmorLookAndFeel.h")
-    #include "ui/VelmorLookAndFeel.h"
-    #define VELMOR_HAS_LOOK_AND_FEEL 1
-#endif
+#include "ui/VelmorLookAndFeel.h"
 
 #include <cmath>
 
@@ -17,7 +14,6 @@ void showPopupMenu (juce::PopupMenu& menu, juce::Component& target, std::functio
 
     auto options = juce::PopupMenu::Options().withTargetComponent (&target).withMinimumWidth (minimumWidth);
 
-#if VELMOR_HAS_LOOK_AND_FEEL
     if (auto* velmor = dynamic_cast<VelmorLookAndFeel*> (&lookAndFeel))
     {
         const int width = juce::roundToInt ((float) juce::jmax (minimumWidth, velmor->measurePopupItem (menu))
@@ -26,9 +22,6 @@ void showPopupMenu (juce::PopupMenu& menu, juce::Component& target, std::functio
         const int x = alignment == 1 ? area.getCentreX() - width / 2 : area.getRight() - width;
         options = options.withTargetScreenArea (area.withX (x).withWidth (width));
     }
-#else
-    juce::ignoreUnused (alignment);
-#endif
 
     menu.showMenuAsync (options, std::move (onResult));
 }
