@@ -5,6 +5,7 @@
 #include "processor/Parameters.h"
 #include "processor/VelmorProcessor.h"
 #include "ui/DrawingKit.h"
+#include "ui/views/HandleDisc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,6 @@ namespace
 constexpr float kCutDepth = 0.86f;     // a full cut is drawn this far down the plot
 constexpr float kAttackMark = 0.632f;  // 1 - 1/e
 constexpr float kReleaseMark = 0.368f; // 1/e
-constexpr float kHandleReach = 11.0f;
 constexpr float kLabelFontHeight = 12.714844f;
 constexpr float kTimeScaleMs = 12.0f;  // the time axis is asinh (t / 12 ms)
 constexpr int kMaxSteps = 3000;
@@ -374,17 +374,7 @@ void MotionView::paint (juce::Graphics& g)
 void MotionView::drawHandle (juce::Graphics& g, int handle, juce::Point<float> at, const juce::String& label) const
 {
     const bool highlighted = hoveredHandle == handle || draggedHandle == handle;
-    if (highlighted)
-    {
-        g.setColour (Palette::text.withAlpha (static_cast<juce::uint8> (0x1f)));
-        g.fillEllipse (juce::Rectangle<float> (20.0f, 20.0f).withCentre (at));
-    }
-    const float radius = highlighted ? 5.0f : 4.2f;
-    const auto disc = juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (at);
-    g.setColour (Palette::inset);
-    g.fillEllipse (disc);
-    g.setColour (Palette::text);
-    g.drawEllipse (disc, 1.4f);
+    drawHandleDisc (g, at, highlighted, Palette::text);
 
     g.setFont (makeFont (kLabelFontHeight, regular, 0.0f, true));
     g.setColour (highlighted ? Palette::text : Palette::textMuted);

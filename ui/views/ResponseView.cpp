@@ -4,6 +4,7 @@
 #include "processor/Parameters.h"
 #include "processor/VelmorProcessor.h"
 #include "ui/DrawingKit.h"
+#include "ui/views/HandleDisc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,6 @@ namespace velmor::ui
 namespace
 {
 constexpr float kLowestDb = -84.0f;        // the level axis runs from here to 0 dB
-constexpr float kHandleReach = 11.0f;      // px: how near the pointer must be to grab a handle
 constexpr float kLabelFontHeight = 12.714844f;
 constexpr float kKeyDotVisibleDb = -83.0f; // the dot is drawn above this level
 } // namespace
@@ -249,17 +249,7 @@ void ResponseView::drawHandle (juce::Graphics& g, int handle, const juce::String
 {
     const auto centre = handlePosition (handle);
     const bool highlighted = hoveredHandle == handle || draggedHandle == handle;
-    if (highlighted)
-    {
-        g.setColour (Palette::text.withAlpha (static_cast<juce::uint8> (0x1f)));
-        g.fillEllipse (juce::Rectangle<float> (20.0f, 20.0f).withCentre (centre));
-    }
-    const float radius = highlighted ? 5.0f : 4.2f;
-    const auto disc = juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre);
-    g.setColour (Palette::inset);
-    g.fillEllipse (disc);
-    g.setColour (autoIsOn() && ! highlighted ? Palette::textMuted : Palette::text);
-    g.drawEllipse (disc, 1.4f);
+    drawHandleDisc (g, centre, highlighted, autoIsOn() && ! highlighted ? Palette::textMuted : Palette::text);
 
     if (label.isEmpty())
         return;
