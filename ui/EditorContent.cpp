@@ -23,7 +23,7 @@ float rawValue (const VelmorProcessor& p, const char* id)
 } // namespace
 
 VelmorEditor::Content::Content (VelmorProcessor& p)
-    : processor (p), tabs (ui::pageNames())
+    : processor (p), spectrum (p), sensitivityPage (p), timingPage (p), tabs (ui::pageNames())
 {
     addAndMakeVisible (spectrum);
     addAndMakeVisible (header);
@@ -44,12 +44,19 @@ VelmorEditor::Content::Content (VelmorProcessor& p)
     pageTransition = c >= 0 ? 1.0f : 0.0f;
 
     header.onKey = [this] { openKeyPage(); };
-    // The spectrum view draws this backdrop behind its picture once it takes one.
+
+    // The spectrum view draws this backdrop behind its picture: its background layer is made
+    // again with it.
+    spectrum.backdrop = &backdrop;
+    spectrum.backdropOffset = { 0.0f, 64.0f };
+    spectrum.backgroundLayer = {};
+    spectrum.layerKey = {};
+    spectrum.repaint();
 }
 
 VelmorEditor::Content::~Content() = default;
 
-ui::placeholder::Page& VelmorEditor::Content::pageAt (int index) noexcept
+ui::Page& VelmorEditor::Content::pageAt (int index) noexcept
 {
     switch (index)
     {

@@ -10,6 +10,9 @@
 #include "ui/Backdrop.h"
 #include "ui/EditorPlaceholders.h"
 #include "ui/TabBar.h"
+#include "ui/pages/SensitivityPage.h"
+#include "ui/pages/TimingPage.h"
+#include "ui/views/SpectrumView.h"
 #include "ui/VelmorEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,16 +45,16 @@ public:
     /** The header's Key chip: switches to the Key page unless it is open. */
     void openKeyPage();
     /** The page of index 0..4. */
-    [[nodiscard]] ui::placeholder::Page& pageAt (int index) noexcept;
+    [[nodiscard]] ui::Page& pageAt (int index) noexcept;
 
     // Read and written by the editor.
     VelmorProcessor& processor;
     ui::Backdrop backdrop;
     ui::placeholder::HeaderBar header;
-    ui::placeholder::SpectrumView spectrum;
+    ui::SpectrumView spectrum;
     ui::placeholder::MainColumn column;
-    ui::placeholder::Page sensitivityPage { "SensitivityPage" };
-    ui::placeholder::Page timingPage { "TimingPage" };
+    ui::SensitivityPage sensitivityPage;
+    ui::TimingPage timingPage;
     ui::placeholder::Page frequenciesPage { "FrequenciesPage" };
     ui::placeholder::Page keyPage { "KeyPage" };
     ui::placeholder::Page stereoPage { "StereoPage" };

@@ -5,11 +5,11 @@
 #pragma once
 
 #include "ui/Colours.h"
+#include "ui/pages/Page.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <utility>
 
 namespace velmor::ui::placeholder
 {
@@ -39,21 +39,6 @@ public:
     std::function<void (juce::String, juce::String)> onNotice;
 };
 
-/** Waits for the real SpectrumView. */
-class SpectrumView final : public Part
-{
-public:
-    SpectrumView() : Part ("SpectrumView") {}
-    void advance (double) {}
-    [[nodiscard]] bool needsRepaint() const { return false; }
-    void updatePicture() {}
-    [[nodiscard]] std::pair<juce::String, juce::String> getHelpUnderMouse() const { return {}; }
-
-    double paintCostMs = 0.0;
-    double updateCostMs = 0.0;
-    int dragSide = 0;
-};
-
 /** Waits for the real MainColumn. */
 class MainColumn final : public Part
 {
@@ -65,12 +50,17 @@ public:
     float transition = 0.0f;
 };
 
-/** Waits for the real Page and the five pages built on it. */
-class Page final : public Part
+/** Waits for the real FrequenciesPage, KeyPage and StereoPage. */
+class Page final : public ui::Page
 {
 public:
-    explicit Page (const juce::String& name) : Part (name) {}
-    void refresh (double) {}
+    explicit Page (const juce::String& name) { setName (name); }
+    void refresh (double) override {}
+    void paint (juce::Graphics& g) override
+    {
+        g.setColour (Palette::line);
+        g.drawRect (getLocalBounds());
+    }
 };
 
 /** Waits for the real SaveOverlay. */

@@ -5,6 +5,8 @@
 #include "ui/EditorContent.h"
 #include "ui/Segmented.h"
 #include "ui/TabBar.h"
+#include "ui/views/MotionView.h"
+#include "ui/views/ResponseView.h"
 
 #include <cmath>
 #include <tuple>
@@ -259,9 +261,18 @@ void VelmorEditor::updateHoverHelp (juce::Component* hovered)
     for (auto* x = hovered; x != nullptr && x != this; x = x->getParentComponent())
     {
         // The picture itself explains what lies under the pointer, even when that is nothing.
+        // (Its help under the mouse is still being written: until then, nothing.)
         if (x == &c.spectrum && x == hovered)
+            break;
+        // The pictures of the pages explain their handles, else themselves.
+        if (auto* response = dynamic_cast<ui::ResponseView*> (x))
         {
-            std::tie (title, text) = c.spectrum.getHelpUnderMouse();
+            std::tie (title, text) = response->getHelpText();
+            break;
+        }
+        if (auto* motion = dynamic_cast<ui::MotionView*> (x))
+        {
+            std::tie (title, text) = motion->getHelpText();
             break;
         }
         if (auto* segmented = dynamic_cast<ui::Segmented*> (x); segmented != nullptr && segmented->getHovered() >= 0)
