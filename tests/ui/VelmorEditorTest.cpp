@@ -4,6 +4,8 @@
 
 #include "ui/Help.h"
 #include "ui/Segmented.h"
+#include "ui/views/MotionView.h"
+#include "ui/views/ResponseView.h"
 
 #include <cmath>
 
@@ -394,6 +396,39 @@ TEST_F (EditorTest, aSegmentedControlExplainsTheHoveredSegmentElseItsOwnHelp)
     e.updateHoverHelp (&stereo);
     EXPECT_EQ (c.statusTitle, "Stereo");
     EXPECT_EQ (c.statusText, "How the channels share the cut.");
+}
+
+/** The first child of a type anywhere below c. */
+template <typename Type>
+Type* findChild (juce::Component& c)
+{
+    for (auto* child : c.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child))
+            return found;
+        if (auto* found = findChild<Type> (*child))
+            return found;
+    }
+    return nullptr;
+}
+
+TEST_F (EditorTest, thePagePicturesExplainThemselvesThroughTheirOwnHelp)
+{
+    auto& e = openEditor();
+    auto& c = content();
+    auto* response = findChild<ui::ResponseView> (c.sensitivityPage);
+    auto* motion = findChild<ui::MotionView> (c.timingPage);
+    ASSERT_NE (response, nullptr);
+    ASSERT_NE (motion, nullptr);
+
+    for (juce::Component* picture : { static_cast<juce::Component*> (response), static_cast<juce::Component*> (motion) })
+    {
+        const auto expected = response == picture ? response->getHelpText() : motion->getHelpText();
+        ASSERT_TRUE (expected.first.isNotEmpty() || expected.second.isNotEmpty());
+        e.updateHoverHelp (picture);
+        EXPECT_EQ (c.statusTitle, expected.first);
+        EXPECT_EQ (c.statusText, expected.second);
+    }
 }
 
 struct TabHelpCase
