@@ -67,8 +67,11 @@ juce::Typeface::Ptr loadEmbeddedTypeface (const void* data, size_t size)
 juce::Font makeFont (float height, FontFace face, float extraKerning, bool tabular)
 {
     const auto typeface = Typefaces::getShared()->getFace (face, tabular);
-    const juce::Font base = typeface != nullptr ? juce::Font (typeface) : juce::Font();
-    return base.withHeight (height).withExtraKerningFactor (extraKerning);
+    // Set in place: the font is not shared yet, so neither setter copies its internals.
+    juce::Font font = typeface != nullptr ? juce::Font (typeface) : juce::Font();
+    font.setHeight (height);
+    font.setExtraKerningFactor (extraKerning);
+    return font;
 }
 
 } // namespace velmor::ui
