@@ -50,6 +50,18 @@ juce::uint32 storedPixel (const juce::Image& image, int x, int y)
 
 juce::uint32 premultiplied (juce::Colour c) { return c.getPixelARGB().getNativeARGB(); }
 
+// The most opaque pixel in an area: for text, a pixel the glyphs cover fully.
+juce::Colour strongestPixel (const juce::Image& image, juce::Rectangle<int> area)
+{
+    juce::Colour best;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > best.getAlpha())
+                best = image.getPixelAt (x, y);
+    return best;
+}
+
 // An anti-aliased pixel: its colour without alpha, within what premultiplying lets through.
 void expectHue (juce::Colour actual, juce::Colour expected)
 {
@@ -218,14 +230,7 @@ TEST_F (VelmorLookAndFeelTest, popupItemHighlightTickAndTextColours)
     expectHue (tick, Palette::textDim);
 
     // Text colour: the most opaque text pixel carries the text colour.
-    auto strongestText = [] (const juce::Image& image) {
-        juce::Colour best;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 30; x < 100; ++x)
-                if (image.getPixelAt (x, y).getAlpha() > best.getAlpha())
-                    best = image.getPixelAt (x, y);
-        return best;
-    };
+    auto strongestText = [] (const juce::Image& image) { return strongestPixel (image, { 30, 0, 70, 28 }); };
     const auto disabledText = strongestText (disabled);
     EXPECT_GT (disabledText.getAlpha(), 200);
     EXPECT_NEAR (disabledText.getRed(), 0x69, 2);
@@ -302,12 +307,7 @@ TEST_F (VelmorLookAndFeelTest, buttonTextIsInsetOnPrimaryAndHalfAlphaWhenDisable
             juce::Graphics g (image);
             laf.drawButtonText (g, b, false, false);
         }
-        juce::Colour best;
-        for (int y = 0; y < 28; ++y)
-            for (int x = 0; x < 120; ++x)
-                if (image.getPixelAt (x, y).getAlpha() > best.getAlpha())
-                    best = image.getPixelAt (x, y);
-        return best;
+        return strongestPixel (image, image.getBounds());
     };
     EXPECT_GT (strongestText (save).getAlpha(), 200);
     expectHue (strongestText (save), Palette::inset);
