@@ -48,14 +48,14 @@ inline void copyPixel (std::uint8_t* to, const std::uint8_t* from) noexcept
 /** a x b x 4096-scaled weights. */
 inline int mul (int a, int b) noexcept { return (a * b) >> 12; }
 
-inline int fixed12 (float v) noexcept { return (int) std::lround (v * 4096.0f); }
+inline int fixed12 (float v) noexcept { return juce::roundToInt (v * 4096.0f); }
 
 /** A colour given red, green, blue 0..255 as memory order blue, green, red x 16. */
 inline void toFixedColour (const float rgb[3], int out[3]) noexcept
 {
-    out[0] = (int) std::lround (rgb[2] * 16.0f);
-    out[1] = (int) std::lround (rgb[1] * 16.0f);
-    out[2] = (int) std::lround (rgb[0] * 16.0f);
+    out[0] = juce::roundToInt (rgb[2] * 16.0f);
+    out[1] = juce::roundToInt (rgb[1] * 16.0f);
+    out[2] = juce::roundToInt (rgb[0] * 16.0f);
 }
 
 struct RowSpan
@@ -81,81 +81,74 @@ void boxMean (std::vector<float>& values, int r, std::vector<double>& prefix)
         values[(size_t) c] = (float) ((prefix[(size_t) b + 1] - prefix[(size_t) a]) / (b - a + 1));
     }
 }
-} // namespace
 
-//==============================================================================
-void composeColumn (const ColumnJob& job, int from, int to) noexcept
+/** A row between the first row and the cut line's lower edge: the background, the music
+    shape's coverage, the glow above the cut line and the glow along the music line. */
+inline void composeUpperRow (const ColumnJob& job, int r) noexcept
 {
     const int stride = job.lineStride;
+    const std::uint8_t* bg = job.background + r * stride;
+    const std::uint8_t* fl = job.fill + r * stride;
+    std::uint8_t* out = job.picture + r * stride;
+    const int fade = job.rowFade != nullptr ? 4096 - mul (job.fadeWeight, job.rowFade[r]) : 4096;
+    const int centre4 = 4 * r + 2;
+    int v[3];
+    load16 (v, bg);
+    int covered = 0;
+    if (r >= job.musicStart)
+    {
+        int am = 4096, au = 0;
+        if (r < job.musicEnd)
+            am = std::clamp (2048 + job.musicCos * (centre4 - job.music4) / 4, 0, 4096);
+        if (r >= job.cutStart)
+            au = std::clamp (2048 + job.cutCos * (centre4 - job.cut4) / 4, 0, 4096);
+        covered = std::min (am, au);
+        int fill[3];
+        load16 (fill, fl);
+        // The shape under the cut line fully, the band between the two lines at 24 %.
+        blend (v, fill, covered + ((983 * (am - covered)) >> 12));
+        if (covered > 0)
+        {
+            const int lift = 4096 - mul (job.innerGlow, covered);
+            blend (v, job.darker, mul (mul (mul (lift, job.darkFalloff), covered), fade));
+            blend (v, job.cutColour, mul (mul (job.innerGlow, covered), fade));
+        }
+    }
+    const int open = 4096 - covered;
+    const int above = job.cut4 - centre4;
+    if (above < job.kernelLength[2])
+        blend (v, job.cutColour, mul (mul (mul (job.glowAbove, job.kernels[2][std::max (above, 0)]), open), fade));
+    if (job.musicGlow > 0)
+    {
+        const int d = (job.musicCos * std::abs (centre4 - job.music4)) >> 12;
+        if (d < job.kernelLength[3])
+            blend (v, job.lighter, mul (mul (mul (job.musicGlow, job.kernels[3][d]), open), fade));
+    }
+    const int dither = job.noise[(r & 63) * 64];
+    out[0] = (std::uint8_t) ((v[0] + dither) >> 4);
+    out[1] = (std::uint8_t) ((v[1] + dither) >> 4);
+    out[2] = (std::uint8_t) ((v[2] + dither) >> 4);
+}
+
+/** Rows from..to - 1 under the cut line: the fill, darkened with depth, with the inner glow
+    near the line. */
+inline void composeLowerRows (const ColumnJob& job, int from, int to) noexcept
+{
+    const int stride = job.lineStride;
+    const std::uint8_t* fl = job.fill + from * stride;
+    std::uint8_t* out = job.picture + from * stride;
     const int* const k0 = job.kernels[0];
     const int* const k1 = job.kernels[1];
-    const int* const k2 = job.kernels[2];
-    const int* const k3 = job.kernels[3];
     const int len0 = job.kernelLength[0], len1 = job.kernelLength[1];
-    const int len2 = job.kernelLength[2], len3 = job.kernelLength[3];
-
-    for (int r = from; r < to; ++r)
+    for (int r = from; r < to; ++r, fl += stride, out += stride)
     {
-        const std::uint8_t* bg = job.background + r * stride;
-        const std::uint8_t* fl = job.fill + r * stride;
-        std::uint8_t* out = job.picture + r * stride;
-        if (r < job.first)
-        {
-            copyPixel (out, bg);
-            continue;
-        }
-        if (r >= job.end)
-        {
-            copyPixel (out, fl);
-            continue;
-        }
-
         const int fade = job.rowFade != nullptr ? 4096 - mul (job.fadeWeight, job.rowFade[r]) : 4096;
-        const int centre4 = 4 * r + 2;
+        const int d = std::max (4 * r + 2 - job.cut4, 0);
         int v[3];
-        if (r >= job.cutEnd)
-        {
-            // Under the cut line: the fill, darkened with depth, with the inner glow near the line.
-            load16 (v, fl);
-            const int d = std::max (centre4 - job.cut4, 0);
-            blend (v, job.darker, mul (mul (job.darkFalloff, k1[std::min (d, len1)]), fade));
-            if (d < len0)
-                blend (v, job.cutColour, mul (mul (job.innerGlow, k0[d]), fade));
-        }
-        else
-        {
-            load16 (v, bg);
-            int covered = 0;
-            if (r >= job.musicStart)
-            {
-                int am = 4096, au = 0;
-                if (r < job.musicEnd)
-                    am = std::clamp (2048 + job.musicCos * (centre4 - job.music4) / 4, 0, 4096);
-                if (r >= job.cutStart)
-                    au = std::clamp (2048 + job.cutCos * (centre4 - job.cut4) / 4, 0, 4096);
-                covered = std::min (am, au);
-                int fill[3];
-                load16 (fill, fl);
-                // The shape under the cut line fully, the band between the two lines at 24 %.
-                blend (v, fill, covered + ((983 * (am - covered)) >> 12));
-                if (covered > 0)
-                {
-                    const int lift = 4096 - mul (job.innerGlow, covered);
-                    blend (v, job.darker, mul (mul (mul (lift, job.darkFalloff), covered), fade));
-                    blend (v, job.cutColour, mul (mul (job.innerGlow, covered), fade));
-                }
-            }
-            const int open = 4096 - covered;
-            const int above = job.cut4 - centre4;
-            if (above < len2)
-                blend (v, job.cutColour, mul (mul (mul (job.glowAbove, k2[std::max (above, 0)]), open), fade));
-            if (job.musicGlow > 0)
-            {
-                const int d = (job.musicCos * std::abs (centre4 - job.music4)) >> 12;
-                if (d < len3)
-                    blend (v, job.lighter, mul (mul (mul (job.musicGlow, k3[d]), open), fade));
-            }
-        }
+        load16 (v, fl);
+        blend (v, job.darker, mul (mul (job.darkFalloff, k1[std::min (d, len1)]), fade));
+        if (d < len0)
+            blend (v, job.cutColour, mul (mul (job.innerGlow, k0[d]), fade));
         const int dither = job.noise[(r & 63) * 64];
         out[0] = (std::uint8_t) ((v[0] + dither) >> 4);
         out[1] = (std::uint8_t) ((v[1] + dither) >> 4);
@@ -163,29 +156,59 @@ void composeColumn (const ColumnJob& job, int from, int to) noexcept
     }
 }
 
+/** Rows from..to - 1 of one image copied into the picture's column. */
+inline void copyRows (const ColumnJob& job, const std::uint8_t* source, int from, int to) noexcept
+{
+    const int stride = job.lineStride;
+    const std::uint8_t* in = source + from * stride;
+    std::uint8_t* out = job.picture + from * stride;
+    for (int r = from; r < to; ++r, in += stride, out += stride)
+        copyPixel (out, in);
+}
+
+/** Row r of the job's key line, over what the column shows there. */
+inline void shadeKeyRow (const ColumnJob& job, int r) noexcept
+{
+    const int centre4 = 4 * r + 2;
+    const int v = std::abs (centre4 - job.key4) - job.keyHalfSlope4;
+    const int across = v > 0 ? (job.keyCos * v) >> 12 : 0;
+    const int dist = std::max ({ across, job.keyMin4 - centre4, centre4 - job.keyMax4 });
+    if (dist - job.keyCore4 >= job.kernelLength[4])
+        return;
+    std::uint8_t* out = job.picture + r * job.lineStride;
+    int px[3];
+    load16 (px, out);
+    blend (px, job.glowColour, mul (job.glowStrength, job.kernels[4][std::max (dist - job.keyCore4, 0)]));
+    const int w = job.keyCore4 + 2 - dist;
+    if (w > 0)
+        blend (px, job.lineColour, job.lineStrength * std::min (w, 4) / 4);
+    out[0] = (std::uint8_t) ((px[0] + 8) >> 4);
+    out[1] = (std::uint8_t) ((px[1] + 8) >> 4);
+    out[2] = (std::uint8_t) ((px[2] + 8) >> 4);
+}
+} // namespace
+
+//==============================================================================
+void composeColumn (const ColumnJob& job, int from, int to) noexcept
+{
+    // The rows fall into four stretches: background, upper composition, lower composition, fill.
+    int r = from;
+    const int backgroundEnd = std::min (to, job.first);
+    copyRows (job, job.background, r, backgroundEnd);
+    r = std::max (r, backgroundEnd);
+    const int upperEnd = std::min (to, std::min (job.cutEnd, job.end));
+    for (; r < upperEnd; ++r)
+        composeUpperRow (job, r);
+    const int lowerEnd = std::min (to, job.end);
+    composeLowerRows (job, r, lowerEnd);
+    r = std::max (r, lowerEnd);
+    copyRows (job, job.fill, r, to);
+}
+
 void shadeKeyLine (const ColumnJob& job) noexcept
 {
-    const int* const k4 = job.kernels[4];
-    const int len4 = job.kernelLength[4];
     for (int r = job.keyFirst; r < job.keyEnd; ++r)
-    {
-        const int centre4 = 4 * r + 2;
-        const int v = std::abs (centre4 - job.key4) - job.keyHalfSlope4;
-        const int across = v > 0 ? (job.keyCos * v) >> 12 : 0;
-        const int dist = std::max ({ across, job.keyMin4 - centre4, centre4 - job.keyMax4 });
-        if (dist - job.keyCore4 >= len4)
-            continue;
-        std::uint8_t* out = job.picture + r * job.lineStride;
-        int px[3];
-        load16 (px, out);
-        blend (px, job.glowColour, mul (job.glowStrength, k4[std::max (dist - job.keyCore4, 0)]));
-        const int w = job.keyCore4 + 2 - dist;
-        if (w > 0)
-            blend (px, job.lineColour, job.lineStrength * std::min (w, 4) / 4);
-        out[0] = (std::uint8_t) ((px[0] + 8) >> 4);
-        out[1] = (std::uint8_t) ((px[1] + 8) >> 4);
-        out[2] = (std::uint8_t) ((px[2] + 8) >> 4);
-    }
+        shadeKeyRow (job, r);
 }
 
 juce::Path buildMonotoneCurvePath (const std::vector<juce::Point<float>>& points)
@@ -418,6 +441,8 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         g.endRow = std::max (g.endRow, to);
     };
 
+    columnJobs.clear();
+    fillTailFrom.assign ((size_t) width, lastRow);
     size_t segment = 0;
     const size_t lastSegment = keyPoints.size() >= 2 ? keyPoints.size() - 2 : 0;
     for (int c = 0; c < width; ++c)
@@ -525,8 +550,8 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         job.musicEnd = musicEnd;
         job.cutStart = cutStart;
         job.cutEnd = cutEnd;
-        job.music4 = (int) std::lround (4.0f * m);
-        job.cut4 = (int) std::lround (4.0f * u);
+        job.music4 = juce::roundToInt (4.0f * m);
+        job.cut4 = juce::roundToInt (4.0f * u);
         job.musicCos = fixed12 (cm);
         job.cutCos = fixed12 (cu);
         job.innerGlow = fixed12 (inner);
@@ -539,18 +564,18 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         toFixedColour (colours.lighter, job.lighter);
         job.keyFirst = keyFirst;
         job.keyEnd = keyEnd;
-        job.key4 = (int) std::lround (4.0f * keyY);
-        job.keyHalfSlope4 = (int) std::lround (2.0f * std::abs (sk));
-        job.keyMin4 = (int) std::lround (4.0f * keyMin);
-        job.keyMax4 = (int) std::lround (4.0f * keyMax);
+        job.key4 = juce::roundToInt (4.0f * keyY);
+        job.keyHalfSlope4 = juce::roundToInt (2.0f * std::abs (sk));
+        job.keyMin4 = juce::roundToInt (4.0f * keyMin);
+        job.keyMax4 = juce::roundToInt (4.0f * keyMax);
         job.keyCos = fixed12 (ck);
-        job.keyCore4 = (int) std::lround (0.7f * s * 4.0f);
+        job.keyCore4 = juce::roundToInt (0.7f * s * 4.0f);
         job.lineStrength = fixed12 (lineStrength);
         job.glowStrength = fixed12 (glowStrength);
         toFixedColour (lineColour, job.lineColour);
         toFixedColour (glowColour, job.glowColour);
 
-        // Compose the old and new rows without overlap, then the key line over them.
+        // The old and new rows, sorted and without overlap; the key line goes over them.
         RowSpan spans[4];
         int count = 0;
         if (force || record.hash == 0)
@@ -569,17 +594,49 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         for (int k = 0; k < count; ++k)
         {
             const int from = std::max (spans[k].first, composedTo);
-            if (spans[k].end > from)
+            if (spans[k].end <= from)
+                continue;
+            int to = spans[k].end;
+            if (to == lastRow && end < to)
             {
-                composeColumn (job, from, spans[k].end);
-                addToGroup (c, from, spans[k].end);
-                composedTo = spans[k].end;
+                // The plain fill down to the last row is copied row by row after the loop.
+                fillTailFrom[(size_t) c] = std::max (from, end);
+                to = fillTailFrom[(size_t) c];
             }
+            composeColumn (job, from, to);
+            addToGroup (c, from, spans[k].end);
+            composedTo = spans[k].end;
         }
-        shadeKeyLine (job);
         addToGroup (c, keyFirst, keyEnd);
         record = { h, first, end, keyFirst, keyEnd };
+        if (keyEnd > keyFirst)
+            columnJobs.push_back (job);
     }
+
+    // The fill tails, a block of columns at a time, so that whole row pieces are copied.
+    constexpr int block = 32;
+    for (int b0 = 0; b0 < width; b0 += block)
+    {
+        const int b1 = std::min (width, b0 + block);
+        const auto [lo, hi] = std::minmax_element (fillTailFrom.begin() + b0, fillTailFrom.begin() + b1);
+        for (int r = *lo; r < lastRow; ++r)
+        {
+            const std::uint8_t* in = fill.getPixelPointer (b0, r);
+            std::uint8_t* out = picture.getPixelPointer (b0, r);
+            if (r >= *hi)
+            {
+                std::memcpy (out, in, (size_t) ((b1 - b0) * picture.pixelStride));
+                continue;
+            }
+            for (int c = b0; c < b1; ++c, in += picture.pixelStride, out += picture.pixelStride)
+                if (r >= fillTailFrom[(size_t) c])
+                    copyPixel (out, in);
+        }
+    }
+
+    // The key line last, over everything the columns show.
+    for (const auto& keyJob : columnJobs)
+        shadeKeyLine (keyJob);
 
     // Step 7: the changed areas.
     if (force)
