@@ -377,6 +377,8 @@ void ResponseView::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWhe
     float delta = wheel.deltaY != 0.0f ? wheel.deltaY : wheel.deltaX;
     if (wheel.isReversed)
         delta = -delta;
+    if (delta == 0.0f)
+        return;
     writeRealValueAsGesture (softness, juce::jlimit (0.0f, 100.0f, readRealValue (softness) + 40.0f * delta));
     repaint();
 }

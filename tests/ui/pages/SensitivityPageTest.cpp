@@ -220,6 +220,22 @@ TEST_F (SensitivityPageTest, thePictureChangesOnlyWhenWhatItShowsMoves)
     EXPECT_TRUE (page.takePictureChange());
 }
 
+TEST_F (SensitivityPageTest, onScreenAStaticSettingCostsNoPictureRepaintAndAChangeOne)
+{
+    StandInWindow window (page);
+    ASSERT_TRUE (page.isShowing());
+    page.refresh (1.0 / 60.0); // the first look
+    auto& repaints = watchRepaints (view);
+    for (int i = 0; i < 30; ++i)
+        page.refresh (1.0 / 60.0);
+    EXPECT_TRUE (repaints.areas.empty());
+
+    set (ids::bias, 40.0f); // from a host or a preset
+    for (int i = 0; i < 30; ++i)
+        page.refresh (1.0 / 60.0);
+    EXPECT_EQ (repaints.areas, (std::vector<juce::Rectangle<int>> { view.getLocalBounds() }));
+}
+
 TEST_F (SensitivityPageTest, aHiddenPageNeverRepaintsItsPicture)
 {
     auto& repaints = watchRepaints (view);
