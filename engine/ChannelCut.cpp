@@ -44,24 +44,9 @@ void Engine::computeChannelCut (int channel, const ChannelCutInputs& in, float& 
     float* enveloped = envelopedCut[c];
     for (int i = 0; i < n; ++i)
     {
-        CutEnvelope& e = cutEnvelopes[c][i];
         const EnvelopeCoefficients& b = bandEnvelopes[i];
-        const float goal = target[i];
-        if (goal > e.stage1)
-        {
-            e.stage1 += (goal - e.stage1) * b.attack1;
-            e.holdCounter = timedHoldHops;
-        }
-        else if (e.holdCounter > 0)
-        {
-            --e.holdCounter;
-        }
-        else
-        {
-            e.stage1 += (goal - e.stage1) * timedRelease1;
-        }
-        e.stage2 += (e.stage1 - e.stage2) * (e.stage1 > e.stage2 ? b.attack2 : timedRelease2);
-        enveloped[i] = e.stage2;
+        enveloped[i] = stepEnvelope (cutEnvelopes[c][i], target[i], b.attack1, b.attack2, timedRelease1,
+                                     timedRelease2, timedHoldHops);
     }
     std::fill (enveloped + n, enveloped + kPaddedBands, 0.0f);
 

@@ -92,12 +92,7 @@ public:
     static constexpr int kMaxKernelTaps = 18;
 
     /** Per channel and band, the envelope of the cut in dB. */
-    struct CutEnvelope
-    {
-        float stage1 = 0.0f;
-        float stage2 = 0.0f;
-        int holdCounter = 0;
-    };
+    using CutEnvelope = EnvelopeState;
 
     /** One-pole factors of the frame stage that depend only on the hop length (and, for the
         strength release, on the release in force): computed again only when those change,

@@ -23,7 +23,7 @@ float rawValue (const VelmorProcessor& p, const char* id)
 } // namespace
 
 VelmorEditor::Content::Content (VelmorProcessor& p)
-    : processor (p), tabs (ui::pageNames())
+    : processor (p), spectrum (p), sensitivityPage (p), timingPage (p), tabs (ui::pageNames())
 {
     addAndMakeVisible (spectrum);
     addAndMakeVisible (header);
@@ -37,19 +37,26 @@ VelmorEditor::Content::Content (VelmorProcessor& p)
     tabs.onChange = [this] (int index) { selectPage (index); };
 
     // The page that was open when the window last closed reappears fully open.
+    // (Selecting page c >= 0 makes it the tab bar's last open page too; with none it stays 0.)
     const int c = juce::jlimit (-1, pageCount - 1, processor.page.load());
-    tabs.setSelected (juce::jmin (c, tabs.names.size() - 1), false);
+    tabs.setSelected (juce::jmin (c, ui::pageNames().size() - 1), false);
     openPage = juce::jmax (c, 0);
-    tabs.lastOpen = juce::jmax (c, 0);
     pageTransition = c >= 0 ? 1.0f : 0.0f;
 
     header.onKey = [this] { openKeyPage(); };
-    // The spectrum view draws this backdrop behind its picture once it takes one.
+
+    // The spectrum view draws this backdrop behind its picture: its background layer is made
+    // again with it.
+    spectrum.backdrop = &backdrop;
+    spectrum.backdropOffset = { 0.0f, 64.0f };
+    spectrum.backgroundLayer = {};
+    spectrum.layerKey = {};
+    spectrum.repaint();
 }
 
 VelmorEditor::Content::~Content() = default;
 
-ui::placeholder::Page& VelmorEditor::Content::pageAt (int index) noexcept
+ui::Page& VelmorEditor::Content::pageAt (int index) noexcept
 {
     switch (index)
     {
@@ -108,8 +115,8 @@ void VelmorEditor::Content::selectPage (int index)
 
 void VelmorEditor::Content::openKeyPage()
 {
-    const int index = juce::jmin (tabs.names.size() - 1, 3);
-    if (tabs.selected == index)
+    const int index = juce::jmin (ui::pageNames().size() - 1, 3);
+    if (tabs.getSelected() == index)
         return;
     tabs.setSelected (index, true);
 }

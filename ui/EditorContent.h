@@ -7,8 +7,13 @@
 // has no timer: the editor drives it.
 #pragma once
 
+#include "ui/Backdrop.h"
 #include "ui/EditorPlaceholders.h"
 #include "ui/HeaderBar.h"
+#include "ui/TabBar.h"
+#include "ui/pages/SensitivityPage.h"
+#include "ui/pages/TimingPage.h"
+#include "ui/views/SpectrumView.h"
 #include "ui/VelmorEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -41,20 +46,20 @@ public:
     /** The header's Key chip: switches to the Key page unless it is open. */
     void openKeyPage();
     /** The page of index 0..4. */
-    [[nodiscard]] ui::placeholder::Page& pageAt (int index) noexcept;
+    [[nodiscard]] ui::Page& pageAt (int index) noexcept;
 
     // Read and written by the editor.
     VelmorProcessor& processor;
-    ui::placeholder::Backdrop backdrop;
+    ui::Backdrop backdrop;
     ui::HeaderBar header { processor };
-    ui::placeholder::SpectrumView spectrum;
+    ui::SpectrumView spectrum;
     ui::placeholder::MainColumn column;
-    ui::placeholder::Page sensitivityPage { "SensitivityPage" };
-    ui::placeholder::Page timingPage { "TimingPage" };
+    ui::SensitivityPage sensitivityPage;
+    ui::TimingPage timingPage;
     ui::placeholder::Page frequenciesPage { "FrequenciesPage" };
     ui::placeholder::Page keyPage { "KeyPage" };
     ui::placeholder::Page stereoPage { "StereoPage" };
-    ui::placeholder::TabBar tabs;
+    ui::TabBar tabs;
     juce::String statusTitle, statusText;
     juce::Rectangle<int> statusArea;
     /** How far the page area is open, 0..1 (moved by the editor's tick). */

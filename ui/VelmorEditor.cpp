@@ -3,6 +3,10 @@
 #include "processor/StartFile.h"
 #include "ui/Colours.h"
 #include "ui/EditorContent.h"
+#include "ui/Segmented.h"
+#include "ui/TabBar.h"
+#include "ui/views/MotionView.h"
+#include "ui/views/ResponseView.h"
 
 #include <cmath>
 #include <tuple>
@@ -183,7 +187,7 @@ void VelmorEditor::tick (double dt)
 {
     auto& c = *content;
 
-    const float target = c.tabs.selected >= 0 ? 1.0f : 0.0f;
+    const float target = c.tabs.getSelected() >= 0 ? 1.0f : 0.0f;
     if (std::abs (target - c.pageTransition) > 1.0e-4f)
     {
         const float step = static_cast<float> (dt) / pageOpenSeconds;
@@ -257,22 +261,42 @@ void VelmorEditor::updateHoverHelp (juce::Component* hovered)
     for (auto* x = hovered; x != nullptr && x != this; x = x->getParentComponent())
     {
         // The picture itself explains what lies under the pointer, even when that is nothing.
+        // (Its help under the mouse is still being written: until then, nothing.)
         if (x == &c.spectrum && x == hovered)
+            break;
+        // The pictures of the pages explain their handles, else themselves.
+        if (auto* response = dynamic_cast<ui::ResponseView*> (x))
         {
-            std::tie (title, text) = c.spectrum.getHelpUnderMouse();
+            std::tie (title, text) = response->getHelpText();
             break;
         }
-        if (auto* tabs = dynamic_cast<ui::placeholder::TabBar*> (x))
+        if (auto* motion = dynamic_cast<ui::MotionView*> (x))
         {
-            if (tabs->hovered == tabs->names.size())
+            std::tie (title, text) = motion->getHelpText();
+            break;
+        }
+        if (auto* segmented = dynamic_cast<ui::Segmented*> (x); segmented != nullptr && segmented->getHovered() >= 0)
+        {
+            const int i = segmented->getHovered();
+            title = segmented->getSegmentHelpTitles()[i];
+            text = segmented->getSegmentHelpTexts()[i];
+            if (title.isNotEmpty() || text.isNotEmpty())
+                break;
+        }
+        if (auto* tabs = dynamic_cast<ui::TabBar*> (x))
+        {
+            // The editor's only tab bar is the content's, whose tabs are the page names.
+            const auto& names = ui::pageNames();
+            const int hoveredTab = tabs->getHovered();
+            if (hoveredTab == names.size())
             {
-                if (tabs->selected < 0)
+                if (tabs->getSelected() < 0)
                     title = "Fine-tune", text = "Show the page you used last.";
                 else
                     title = "Close", text = "Hide the fine-tune page. The deck comes back.";
                 break;
             }
-            const auto name = tabs->names[tabs->hovered];
+            const auto name = names[hoveredTab];
             if (const int i = ui::pageNames().indexOf (name); name.isNotEmpty() && i >= 0)
             {
                 title = ui::pageNames()[i];

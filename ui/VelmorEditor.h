@@ -12,6 +12,7 @@
 #include "ui/EditorPlaceholders.h"
 #include "ui/HelpOverlay.h"
 #include "ui/SaveOverlay.h"
+#include "ui/VelmorLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -98,7 +99,7 @@ private:
 
     VelmorProcessor& processor;
     std::shared_ptr<ui::Typefaces> typefaces;
-    ui::placeholder::VelmorLookAndFeel lookAndFeel;
+    ui::VelmorLookAndFeel lookAndFeel;
     std::unique_ptr<Content> content;
     std::unique_ptr<ui::SaveOverlay> saveOverlay;
     std::unique_ptr<ui::HelpOverlay> helpOverlay;

@@ -37,11 +37,11 @@ protected:
     VelmorEditor::Content& content() { return editor->getContent(); }
 
     /** A mouse event from the main mouse source on a component of the editor. */
-    juce::MouseEvent mouseEventOn (juce::Component& c)
+    juce::MouseEvent mouseEventOn (juce::Component& c, juce::Point<float> position = {})
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, {}, now, 1, false);
+        return juce::MouseEvent (source, position, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, position, now, 1, false);
     }
 
     VelmorProcessor processor;

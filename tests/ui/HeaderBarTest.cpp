@@ -354,7 +354,7 @@ TEST_F (HeaderTest, keyChipClickAsksForTheKeyPage)
 
     openEditor();
     editorHeader().keyChip.mouseDown (mouseAt (editorHeader().keyChip, { 5.0f, 5.0f }));
-    EXPECT_EQ (editor->getContent().tabs.selected, 3);
+    EXPECT_EQ (editor->getContent().tabs.getSelected(), 3);
 }
 
 struct LinkCase

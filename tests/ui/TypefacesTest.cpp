@@ -100,6 +100,16 @@ TEST_F (TypefacesTest, eachFaceLoadsFromTheEmbeddedDataWithItsMetrics)
     }
 }
 
+TEST_F (TypefacesTest, bytesThatAreNoFontGiveNoTypeface)
+{
+    const char garbage[] = "not a font file, just some bytes";
+    EXPECT_EQ (loadEmbeddedTypeface (garbage, sizeof (garbage)), nullptr);
+    EXPECT_EQ (loadEmbeddedTypeface (nullptr, 100), nullptr);
+    EXPECT_EQ (loadEmbeddedTypeface (VelmorFonts::InterRegular_ttf, 0), nullptr);
+    // A font cut short.
+    EXPECT_EQ (loadEmbeddedTypeface (VelmorFonts::InterRegular_ttf, 64), nullptr);
+}
+
 TEST_F (TypefacesTest, everyEditorCharacterHasAGlyphInEachInterFace)
 {
     // The characters the editor sets, as inclusive ranges.
@@ -158,8 +168,15 @@ TEST_F (TypefacesTest, tabularDigitsShareOneAdvanceAndPlainOnesDoNot)
 
 TEST_F (TypefacesTest, plainFacesKernTheirPairs)
 {
+    // Pairs from the start and the end of the pair list (which spans several kern subtables).
     const juce::Font font = makeFont (40.0f, regular);
-    EXPECT_LT (font.getStringWidthFloat ("AV"), font.getStringWidthFloat ("A") + font.getStringWidthFloat ("V") - 1.0f);
+    for (const auto* pair : { "AV", "'J", "Te" })
+    {
+        const juce::String text (pair);
+        EXPECT_LT (font.getStringWidthFloat (text),
+                   font.getStringWidthFloat (text.substring (0, 1)) + font.getStringWidthFloat (text.substring (1)) - 1.0f)
+            << pair;
+    }
 }
 
 TEST_F (TypefacesTest, makeFontPicksTheFaceAndFallsBackToRegular)

@@ -2,6 +2,11 @@
 // after a finished gesture, hover help and notices, and what opening and closing leaves behind.
 #include "tests/ui/EditorTestSupport.h"
 
+#include "ui/Help.h"
+#include "ui/Segmented.h"
+#include "ui/views/MotionView.h"
+#include "ui/views/ResponseView.h"
+
 #include <cmath>
 
 namespace velmor::testing
@@ -336,8 +341,7 @@ TEST_F (EditorTest, hoverShowsTheHelpOfTheNearestComponentThatHasSome)
     auto& e = openEditor();
     auto& c = content();
     juce::Component knob, knobPart, plain;
-    knob.getProperties().set ("helpTitle", "Max cut");
-    knob.getProperties().set ("help", "The deepest cut Velmor may make.");
+    ui::setHelp (knob, "Max cut", "The deepest cut Velmor may make.");
     knob.addChildComponent (knobPart);
     c.column.addChildComponent (knob);
     c.column.addChildComponent (plain);
@@ -372,6 +376,61 @@ TEST_F (EditorTest, aChildOfTheSpectrumViewNeverShowsThePicturesHelp)
     EXPECT_EQ (c.statusText, defaultHelp);
 }
 
+TEST_F (EditorTest, aSegmentedControlExplainsTheHoveredSegmentElseItsOwnHelp)
+{
+    auto& e = openEditor();
+    auto& c = content();
+    ui::Segmented stereo (*processor.parameters.getParameter ("stereo"), { "Linked", "Mid/Side", "Left/Right" }, 14.53125f);
+    stereo.setBounds (0, 0, 400, 30);
+    ui::setHelp (stereo, "Stereo", "How the channels share the cut.");
+    stereo.setSegmentHelp ({ "Linked", "", "" }, { "Both channels take one cut.", "", "" });
+    c.column.addChildComponent (stereo);
+
+    stereo.mouseMove (mouseEventOn (stereo, stereo.getSegmentBounds (0).getCentre()));
+    e.updateHoverHelp (&stereo);
+    EXPECT_EQ (c.statusTitle, "Linked");
+    EXPECT_EQ (c.statusText, "Both channels take one cut.");
+
+    // A segment without help of its own: the control's help.
+    stereo.mouseMove (mouseEventOn (stereo, stereo.getSegmentBounds (1).getCentre()));
+    e.updateHoverHelp (&stereo);
+    EXPECT_EQ (c.statusTitle, "Stereo");
+    EXPECT_EQ (c.statusText, "How the channels share the cut.");
+}
+
+/** The first child of a type anywhere below c. */
+template <typename Type>
+Type* findChild (juce::Component& c)
+{
+    for (auto* child : c.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child))
+            return found;
+        if (auto* found = findChild<Type> (*child))
+            return found;
+    }
+    return nullptr;
+}
+
+TEST_F (EditorTest, thePagePicturesExplainThemselvesThroughTheirOwnHelp)
+{
+    auto& e = openEditor();
+    auto& c = content();
+    auto* response = findChild<ui::ResponseView> (c.sensitivityPage);
+    auto* motion = findChild<ui::MotionView> (c.timingPage);
+    ASSERT_NE (response, nullptr);
+    ASSERT_NE (motion, nullptr);
+
+    for (juce::Component* picture : { static_cast<juce::Component*> (response), static_cast<juce::Component*> (motion) })
+    {
+        const auto expected = response == picture ? response->getHelpText() : motion->getHelpText();
+        ASSERT_TRUE (expected.first.isNotEmpty() || expected.second.isNotEmpty());
+        e.updateHoverHelp (picture);
+        EXPECT_EQ (c.statusTitle, expected.first);
+        EXPECT_EQ (c.statusText, expected.second);
+    }
+}
+
 struct TabHelpCase
 {
     int selected;
@@ -398,7 +457,9 @@ TEST_F (EditorTest, theTabBarExplainsItsTabsAndItsEndElement)
     {
         SCOPED_TRACE (t.title);
         c.tabs.setSelected (t.selected, false);
-        c.tabs.hovered = t.hovered;
+        const auto at = t.hovered >= 0 ? c.tabs.getTabBounds (t.hovered).getCentre() : juce::Point<float> (-5.0f, -5.0f);
+        c.tabs.mouseMove (mouseEventOn (c.tabs, at));
+        ASSERT_EQ (c.tabs.getHovered(), t.hovered);
         e.updateHoverHelp (&c.tabs);
         EXPECT_EQ (c.statusTitle, t.title);
         EXPECT_EQ (c.statusText, t.text);
@@ -412,8 +473,7 @@ protected:
     {
         openEditor();
         editor->millisecondClock = [this] { return now; };
-        knob.getProperties().set ("helpTitle", "Mix");
-        knob.getProperties().set ("help", "How much of the cut is applied.");
+        ui::setHelp (knob, "Mix", "How much of the cut is applied.");
         content().column.addChildComponent (knob);
     }
 

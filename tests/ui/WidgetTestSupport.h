@@ -50,26 +50,31 @@ inline juce::MouseWheelDetails wheelStep (float deltaY)
     return w;
 }
 
-/** Counts the repaints a component asks for (it must be visible); pictures are taken with it removed. */
+/** Counts the repaints a component asks for (it must be visible): an image cache that the
+    component owns and that only counts. stopCountingRepaints removes it before a picture. */
 struct RepaintCounter : juce::CachedComponentImage
 {
-    explicit RepaintCounter (juce::Component& c) : component (c) { component.setCachedComponentImage (this); }
-    ~RepaintCounter() override { release(); }
-
-    void release()
-    {
-        if (component.getCachedComponentImage() == this)
-            component.setCachedComponentImage (nullptr);
-    }
-
+    explicit RepaintCounter (std::shared_ptr<int> c) : count (std::move (c)) {}
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
+    bool invalidateAll() override { ++*count; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++*count; return true; }
     void releaseResources() override {}
-
-    juce::Component& component;
-    int count = 0;
+    std::shared_ptr<int> count;
 };
+
+/** The number of repaints c asks for from now on. */
+inline std::shared_ptr<int> countRepaints (juce::Component& c)
+{
+    auto count = std::make_shared<int> (0);
+    c.setCachedComponentImage (new RepaintCounter (count)); // owned by c
+    *count = 0; // setting the image repaints once
+    return count;
+}
+
+inline void stopCountingRepaints (juce::Component& c)
+{
+    c.setCachedComponentImage (nullptr);
+}
 
 /** Where the tests' pictures go: tests/ui/pictures beside the test program. */
 inline juce::File pictureFolder()

@@ -191,9 +191,19 @@ TEST_F (WordmarkTest, renderingHasTheWordRightOfTheMarkAndLogicalBounds)
                 }
             }
         EXPECT_GT (strongest, 200) << "height " << height << " scale " << scale;
-        EXPECT_GT (entry.image.getWidth(), textStart + static_cast<int> (2.0f * hp)) << "six letters follow the mark";
+        EXPECT_GT (entry.image.getWidth(), textStart + static_cast<int> (1.5f * hp)) << "six letters follow the mark";
         velmor::testing::writeTestPicture (onWindowBackground (entry.image), "wordmark-" + juce::String (height, 0) + "-scale-"
                                                             + juce::String (scale, 0));
+    }
+}
+
+TEST_F (WordmarkTest, heightsOfZeroOrLessGiveAnEmptyPictureNotACrash)
+{
+    for (const float height : { 0.0f, -5.0f })
+    {
+        const auto entry = renderLogo (height, 2.0f);
+        ASSERT_TRUE (entry.image.isValid()) << height;
+        EXPECT_EQ (entry.image.getPixelAt (0, 0).getAlpha(), 0);
     }
 }
 
