@@ -9,6 +9,7 @@
 
 #include "ui/Backdrop.h"
 #include "ui/EditorPlaceholders.h"
+#include "ui/HeaderBar.h"
 #include "ui/TabBar.h"
 #include "ui/pages/SensitivityPage.h"
 #include "ui/pages/TimingPage.h"
@@ -50,7 +51,7 @@ public:
     // Read and written by the editor.
     VelmorProcessor& processor;
     ui::Backdrop backdrop;
-    ui::placeholder::HeaderBar header;
+    ui::HeaderBar header { processor };
     ui::SpectrumView spectrum;
     ui::placeholder::MainColumn column;
     ui::SensitivityPage sensitivityPage;

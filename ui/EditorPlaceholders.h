@@ -25,20 +25,6 @@ public:
     }
 };
 
-/** Waits for the real HeaderBar. */
-class HeaderBar final : public Part
-{
-public:
-    HeaderBar() : Part ("HeaderBar") {}
-    void refresh() {}
-
-    std::function<void()> onSavePreset;
-    std::function<void (float)> onScale;
-    std::function<void()> onGuide;
-    std::function<void()> onKey;
-    std::function<void (juce::String, juce::String)> onNotice;
-};
-
 /** Waits for the real MainColumn. */
 class MainColumn final : public Part
 {
@@ -61,29 +47,5 @@ public:
         g.setColour (Palette::line);
         g.drawRect (getLocalBounds());
     }
-};
-
-/** Waits for the real SaveOverlay. */
-class SaveOverlay final : public Part
-{
-public:
-    SaveOverlay (const juce::String& initialName, std::function<void (const juce::String&)> save,
-                 std::function<void()> close)
-        : Part ("SaveOverlay"), name (initialName), onSave (std::move (save)), onClose (std::move (close))
-    {
-    }
-
-    juce::String name;
-    std::function<void (const juce::String&)> onSave;
-    std::function<void()> onClose;
-};
-
-/** Waits for the real HelpOverlay. */
-class HelpOverlay final : public Part
-{
-public:
-    explicit HelpOverlay (std::function<void()> close) : Part ("HelpOverlay"), onClose (std::move (close)) {}
-
-    std::function<void()> onClose;
 };
 } // namespace velmor::ui::placeholder

@@ -336,11 +336,13 @@ void VelmorEditor::showNotice (const juce::String& title, const juce::String& te
 //==============================================================================
 void VelmorEditor::showSaveOverlay()
 {
-    saveOverlay = std::make_unique<ui::placeholder::SaveOverlay> (
+    saveOverlay = std::make_unique<ui::SaveOverlay> (
         processor.presets.currentName,
         [this] (const juce::String& name)
         {
-            processor.presets.savePreset (name); // a failure shows as the unchanged name
+            // A name with nothing legal left, or a failed write, saves nothing and says why.
+            if (const auto problem = ui::saveUserPreset (processor.presets, name); problem.isNotEmpty())
+                showNotice (ui::saveFailedTitle, problem);
             content->header.refresh();
         },
         [this] { closeSaveOverlayLater(); });
@@ -354,7 +356,7 @@ void VelmorEditor::showSaveOverlay()
 
 void VelmorEditor::showHelp()
 {
-    helpOverlay = std::make_unique<ui::placeholder::HelpOverlay> ([this] { closeHelpLater(); });
+    helpOverlay = std::make_unique<ui::HelpOverlay> ([this] { closeHelpLater(); });
     content->addAndMakeVisible (*helpOverlay);
     helpOverlay->setBounds (content->getLocalBounds());
     helpOverlay->toFront (false);
