@@ -54,10 +54,10 @@ TEST (ParameterSnapshot, a_new_snapshot_holds_the_values_the_engine_starts_from)
     EXPECT_EQ (s.tonal, 0.0f);
     EXPECT_EQ (s.sibilance, 0.0f);
     EXPECT_EQ (s.tails, 0.0f);
-    EXPECT_EQ (s.stereo, 0);
+    EXPECT_EQ (s.stereo, dsp::kStereoLinked);
     EXPECT_EQ (s.mid, 1.0f);
     EXPECT_EQ (s.side, 1.0f);
-    EXPECT_EQ (s.listen, 0);
+    EXPECT_EQ (s.listen, dsp::kListenOutput);
     EXPECT_EQ (s.output, 0.0f);
     EXPECT_FALSE (s.bypass);
 }
@@ -125,8 +125,8 @@ TEST_F (SnapshotFill, every_field_takes_its_parameter_in_the_engines_units)
     EXPECT_FALSE (snapshot.autosens);
     EXPECT_FALSE (snapshot.autotime);
     EXPECT_TRUE (snapshot.bypass);
-    EXPECT_EQ (snapshot.stereo, 1);
-    EXPECT_EQ (snapshot.listen, 2);
+    EXPECT_EQ (snapshot.stereo, dsp::kStereoMidSide);
+    EXPECT_EQ (snapshot.listen, dsp::kListenKey);
 
     // And back: the fill overwrites, it does not only switch things off.
     tree.set ("autosens", 1);
@@ -135,7 +135,7 @@ TEST_F (SnapshotFill, every_field_takes_its_parameter_in_the_engines_units)
     fillParameterSnapshot (pointers, snapshot);
     EXPECT_TRUE (snapshot.autosens);
     EXPECT_FALSE (snapshot.bypass);
-    EXPECT_EQ (snapshot.stereo, 0);
+    EXPECT_EQ (snapshot.stereo, dsp::kStereoLinked);
 }
 
 TEST_F (SnapshotFill, the_defaults_arrive_as_the_engine_expects_them)
