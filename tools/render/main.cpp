@@ -6,6 +6,7 @@
 #include "tools/render/RenderParameters.h"
 
 #include "engine/Engine.h"
+#include "processor/BlockSettings.h"
 #include "processor/ParameterPointers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -230,14 +231,9 @@ struct RenderResult
     long long evaluations = 0;
 };
 
-/** True when the instance sends in a Link group: a group is chosen and the role is Send. */
-bool isLinkSender (const ParameterPointers& pointers) noexcept
-{
-    return static_cast<int> (pointers.link->load()) > 0 && static_cast<int> (pointers.linkrole->load()) == 1;
-}
-
 /** Runs the engine over the whole music in place, as the processor would: prepare, the
-    settings, a reset, then per block a fresh snapshot handed over before the block. */
+    settings, a reset, then per block the processor's own block settings handed over before
+    the block. */
 RenderResult render (juce::AudioProcessorValueTreeState& tree, AudioFile& music, const AudioFile* key, int blockSize)
 {
     const ParameterPointers pointers (tree);
@@ -248,10 +244,9 @@ RenderResult render (juce::AudioProcessorValueTreeState& tree, AudioFile& music,
     auto engine = std::make_unique<dsp::Engine>();
     engine->prepare (music.sampleRate, mainChannels, keyChannels);
 
-    // A sending instance makes no cut and adds no delay. No editor is open, so the key is
-    // analysed beyond the band levels only for a sender (or when Ignore Noise asks for it).
-    const bool sender = isLinkSender (pointers);
-    const float lookaheadMs = sender ? 0.0f : pointers.lookahead->load();
+    // The parameters stay as they are for the whole render, so the lookahead applied from
+    // the start is the one the processor would report as latency.
+    const float lookaheadMs = lookaheadToApply (pointers);
 
     RenderResult result;
     result.latencySamples = engine->lookaheadSamples (lookaheadMs);
@@ -272,11 +267,10 @@ RenderResult render (juce::AudioProcessorValueTreeState& tree, AudioFile& music,
         const float* keyPointers[2] { keyChannels > 0 ? key->samples.getReadPointer (0, start) : nullptr,
                                       keyChannels > 1 ? key->samples.getReadPointer (1, start) : nullptr };
 
-        fillParameterSnapshot (pointers, snapshot);
-        snapshot.lookahead = lookaheadMs;
-        if (sender)
-            snapshot.depth = 0.0f;
-        engine->analyseKey.store (sender);
+        // No editor is open, so the key is analysed beyond the band levels only for a sender
+        // (or when Ignore Noise asks for it).
+        const LinkRole role = fillBlockSnapshot (pointers, lookaheadMs, snapshot);
+        engine->analyseKey.store (role.sender);
         engine->setSettings (snapshot);
         engine->process (mainPointers, mainChannels, keyChannels > 0 ? keyPointers : nullptr, keyChannels, n, &meter);
     }
