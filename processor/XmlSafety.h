@@ -19,8 +19,9 @@ constexpr std::size_t maxStoredXmlBytes = 0x40000;
 /** Deepest element nesting accepted; the files written here are at most 4 levels deep. */
 constexpr int maxXmlNestingDepth = 32;
 
-/** True when the bytes are UTF-8 without zero bytes, hold no DTD, every tag and comment is
-    closed and elements nest at most maxDepth deep: text that the parser can take safely. */
+/** True when the bytes are well-formed UTF-8 without zero bytes, hold no DTD, every tag and
+    comment is closed, no tag repeats an attribute name and elements nest at most maxDepth
+    deep: text that the parser can take safely and that reads one way only. */
 [[nodiscard]] bool isXmlTextSafeToParse (const char* text, std::size_t size,
                                          int maxDepth = maxXmlNestingDepth) noexcept;
 
