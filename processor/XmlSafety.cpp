@@ -1,6 +1,8 @@
 // Safe reading and writing of the XML files and chunks that hold sounds (see XmlSafety.h).
 #include "processor/XmlSafety.h"
 
+#include "processor/SafeFiles.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -361,7 +363,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, std::size
 
 std::unique_ptr<juce::XmlElement> readUntrustedXmlFile (const juce::File& file, std::size_t maxBytes)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile()
+    // Only regular files: opening a FIFO would wait for a writer that never comes.
+    if (file.getFullPathName().isEmpty() || ! isRegularFile (file)
         || file.getSize() > static_cast<juce::int64> (maxBytes))
         return nullptr;
 
@@ -385,25 +388,10 @@ bool writeXmlFileAtomically (const juce::XmlElement& xml, const juce::File& targ
     if (target.getFullPathName().isEmpty() || target.isDirectory())
         return false;
 
-    const auto folder = target.getParentDirectory();
-    const auto temporaryFile = folder.getNonexistentChildFile ("." + target.getFileNameWithoutExtension() + "_temp",
-                                                               ".tmp", false);
-    // Deletes the temporary file on every path that does not rename it over the target.
-    juce::TemporaryFile temporary (target, temporaryFile);
-
+    return writeFileAtomically (target, [&xml] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk())
-            return false;
-
         xml.writeTo (out);
-        out.flush(); // the framework syncs the file to disk here
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+        return true; // the stream's status tells whether every byte was written
+    });
 }
 } // namespace velmor

@@ -5,6 +5,8 @@
 #include "processor/StartFile.h"
 #include "processor/XmlSafety.h"
 
+#include <sys/stat.h>
+
 #include <random>
 #include <string>
 
@@ -192,6 +194,27 @@ TEST_F (HostileInputTest, hostileStartFilesCountAsNoneAndAreNeverWrittenByReadin
         EXPECT_EQ (loadWindowScale(), 0.0f) << what;
         EXPECT_EQ (startFilePath().getSize(), static_cast<juce::int64> (bytes.size())) << what;
     }
+}
+
+TEST_F (HostileInputTest, aFifoInPlaceOfAFileIsNeitherWaitedForNorReplaced)
+{
+    // Opening a FIFO to read would wait for a writer; replacing it would put a file there.
+    startFilePath().getParentDirectory().createDirectory();
+    getPresetsFolder().createDirectory();
+    const auto preset = getPresetsFolder().getChildFile ("Pipe.velmor");
+    for (const auto& file : { startFilePath(), preset })
+        ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+
+    EXPECT_EQ (loadWindowScale(), 0.0f);
+    EXPECT_FALSE (loadStartSound().isValid());
+    EXPECT_FALSE (presets.loadPresetFile (preset));
+    EXPECT_FALSE (saveWindowScale (1.5f));
+
+    struct stat info {};
+    ASSERT_EQ (::stat (startFilePath().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    startFilePath().deleteFile();
+    preset.deleteFile();
 }
 
 TEST_F (HostileInputTest, badValuesAndIdsInAPresetAreSkippedAndTheRestApplies)
