@@ -377,10 +377,10 @@ void VelmorProcessor::queueRestoredKeyLevels (const std::optional<KeyLevels>& ke
 
 void VelmorProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    const juce::MessageManagerLock lock; // the preset, A/B and undo services are the editor's too
+    const auto lock = lockServices(); // the preset, A/B and undo services are the editor's too
 
     SessionState state;
-    state.parameters = parameters.copyState();
+    state.parameters = copyParameterState (parameters);
     state.preset = presets.writeToState();
     state.ab = abSlots.writeToState();
     state.windowScale = windowScale.load();
@@ -397,7 +397,7 @@ void VelmorProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! restored.has_value())
         return;
 
-    const juce::MessageManagerLock lock;
+    const auto lock = lockServices();
 
     if (restored->parameters.isValid())
         parameters.replaceState (restored->parameters);

@@ -5,8 +5,10 @@
 // keeps the instance's state in the host's project.
 //
 // Threads: the blocks run on the audio thread and never allocate, lock or wait; the timer and
-// the editor run on the message thread; hosts may make state calls from a thread of their own,
-// so those take the message manager's lock before they touch what the editor uses too.
+// the editor run on the message thread; hosts may make state calls from a thread of their own
+// (while their UI thread, which may be the message thread, waits for it), so those never wait
+// for the message thread: they share the preset, A/B and undo services with the editor under a
+// small lock of the processor's own.
 #pragma once
 
 #include "engine/Engine.h"
@@ -74,6 +76,15 @@ public:
     void updateLinkCensus();
 
     //==============================================================================
+    /** Held by the state calls while they read or write the preset, A/B and undo services;
+        the editor holds it around its calls to those services. Never taken by the audio
+        thread; recursive, so that a host may make a state call from inside one of them. */
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> lockServices()
+    {
+        return std::unique_lock<std::recursive_mutex> (servicesMutex);
+    }
+
+    //==============================================================================
     // Read and written by the editor and the header bar (message thread).
     juce::AudioProcessorValueTreeState parameters;
     PresetManager presets;
@@ -134,6 +145,8 @@ private:
     /** Held by prepareToPlay (host thread) while it prepares the engine and sets the latency,
         and by the timer's latency step, which only tries it and never waits. */
     std::recursive_mutex setupMutex;
+    /** See lockServices. */
+    std::recursive_mutex servicesMutex;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmorProcessor)
 };
