@@ -85,12 +85,12 @@ if(NOT fonts_ready)
         endif()
         if(NOT hash STREQUAL expected_hash)
             file(REMOVE ${path})
-            execute_process(COMMAND ${font_npm} pack --silent --pack-destination ${font_root}/packages ${spec}
+            execute_process(COMMAND ${font_npm} pack --loglevel=error --pack-destination ${font_root}/packages ${spec}
                 WORKING_DIRECTORY ${font_root}/packages
                 RESULT_VARIABLE npm_result OUTPUT_QUIET
-                ERROR_FILE ${font_root}/packages/npm-error.log)
+                ERROR_FILE ${font_root}/npm.log)
             if(NOT npm_result EQUAL 0 OR NOT EXISTS ${path})
-                velmor_font_failure("could not fetch the npm package ${spec} (offline? see ${font_root}/packages/npm-error.log); connect to the npm registry or put ${tarball} into ${font_root}/packages, then configure again")
+                velmor_font_failure("cannot fetch the npm package ${spec} (offline? npm's words in ${font_root}/npm.log); connect to the npm registry, or put ${tarball} into ${font_root}/packages, then configure again")
             endif()
             file(SHA256 ${path} hash)
             if(NOT hash STREQUAL expected_hash)

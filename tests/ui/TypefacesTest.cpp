@@ -158,8 +158,15 @@ TEST_F (TypefacesTest, tabularDigitsShareOneAdvanceAndPlainOnesDoNot)
 
 TEST_F (TypefacesTest, plainFacesKernTheirPairs)
 {
+    // Pairs from the start and the end of the pair list (which spans several kern subtables).
     const juce::Font font = makeFont (40.0f, regular);
-    EXPECT_LT (font.getStringWidthFloat ("AV"), font.getStringWidthFloat ("A") + font.getStringWidthFloat ("V") - 1.0f);
+    for (const auto* pair : { "AV", "'J", "Te" })
+    {
+        const juce::String text (pair);
+        EXPECT_LT (font.getStringWidthFloat (text),
+                   font.getStringWidthFloat (text.substring (0, 1)) + font.getStringWidthFloat (text.substring (1)) - 1.0f)
+            << pair;
+    }
 }
 
 TEST_F (TypefacesTest, makeFontPicksTheFaceAndFallsBackToRegular)
