@@ -4,6 +4,7 @@
 #include "processor/BlockSettings.h"
 #include "processor/Parameters.h"
 #include "processor/StartFile.h"
+#include "ui/VelmorEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +98,7 @@ juce::AudioProcessorParameter* VelmorProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* VelmorProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VelmorEditor (*this);
 }
 
 bool VelmorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
