@@ -23,7 +23,7 @@ float rawValue (const VelmorProcessor& p, const char* id)
 } // namespace
 
 VelmorEditor::Content::Content (VelmorProcessor& p)
-    : processor (p), tabs (ui::pageNames())
+    : processor (p), column (p), frequenciesPage (p), keyPage (p), stereoPage (p), tabs (ui::pageNames())
 {
     addAndMakeVisible (spectrum);
     addAndMakeVisible (header);
@@ -49,7 +49,7 @@ VelmorEditor::Content::Content (VelmorProcessor& p)
 
 VelmorEditor::Content::~Content() = default;
 
-ui::placeholder::Page& VelmorEditor::Content::pageAt (int index) noexcept
+ui::Page& VelmorEditor::Content::pageAt (int index) noexcept
 {
     switch (index)
     {

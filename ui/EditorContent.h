@@ -10,6 +10,10 @@
 #include "ui/Backdrop.h"
 #include "ui/EditorPlaceholders.h"
 #include "ui/TabBar.h"
+#include "ui/pages/FrequenciesPage.h"
+#include "ui/pages/KeyPage.h"
+#include "ui/pages/StereoPage.h"
+#include "ui/views/MainColumn.h"
 #include "ui/VelmorEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,19 +46,19 @@ public:
     /** The header's Key chip: switches to the Key page unless it is open. */
     void openKeyPage();
     /** The page of index 0..4. */
-    [[nodiscard]] ui::placeholder::Page& pageAt (int index) noexcept;
+    [[nodiscard]] ui::Page& pageAt (int index) noexcept;
 
     // Read and written by the editor.
     VelmorProcessor& processor;
     ui::Backdrop backdrop;
     ui::placeholder::HeaderBar header;
     ui::placeholder::SpectrumView spectrum;
-    ui::placeholder::MainColumn column;
+    ui::MainColumn column;
     ui::placeholder::Page sensitivityPage { "SensitivityPage" };
     ui::placeholder::Page timingPage { "TimingPage" };
-    ui::placeholder::Page frequenciesPage { "FrequenciesPage" };
-    ui::placeholder::Page keyPage { "KeyPage" };
-    ui::placeholder::Page stereoPage { "StereoPage" };
+    ui::FrequenciesPage frequenciesPage;
+    ui::KeyPage keyPage;
+    ui::StereoPage stereoPage;
     ui::TabBar tabs;
     juce::String statusTitle, statusText;
     juce::Rectangle<int> statusArea;

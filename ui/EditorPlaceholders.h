@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ui/Colours.h"
+#include "ui/pages/Page.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -54,23 +55,17 @@ public:
     int dragSide = 0;
 };
 
-/** Waits for the real MainColumn. */
-class MainColumn final : public Part
+/** Waits for the real Sensitivity and Timing pages. */
+class Page final : public ui::Page
 {
 public:
-    MainColumn() : Part ("MainColumn") {}
-    void updateLayout() {}
-    void refresh (double) {}
-
-    float transition = 0.0f;
-};
-
-/** Waits for the real Page and the five pages built on it. */
-class Page final : public Part
-{
-public:
-    explicit Page (const juce::String& name) : Part (name) {}
-    void refresh (double) {}
+    explicit Page (const juce::String& name) { setName (name); }
+    void paint (juce::Graphics& g) override
+    {
+        g.setColour (Palette::line);
+        g.drawRect (getLocalBounds());
+    }
+    void refresh (double) override {}
 };
 
 /** Waits for the real SaveOverlay. */
