@@ -23,7 +23,8 @@ float rawValue (const VelmorProcessor& p, const char* id)
 } // namespace
 
 VelmorEditor::Content::Content (VelmorProcessor& p)
-    : processor (p), spectrum (p), sensitivityPage (p), timingPage (p), tabs (ui::pageNames())
+    : processor (p), spectrum (p), column (p), sensitivityPage (p), timingPage (p), frequenciesPage (p), keyPage (p),
+      stereoPage (p), tabs (ui::pageNames())
 {
     addAndMakeVisible (spectrum);
     addAndMakeVisible (header);

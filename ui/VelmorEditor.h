@@ -8,7 +8,6 @@
 #pragma once
 
 #include "processor/VelmorProcessor.h"
-#include "ui/EditorPlaceholders.h"
 #include "ui/HelpOverlay.h"
 #include "ui/SaveOverlay.h"
 #include "ui/Typefaces.h"
