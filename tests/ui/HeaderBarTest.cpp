@@ -7,6 +7,7 @@
 #include "processor/Parameters.h"
 #include "processor/StartFile.h"
 #include "ui/DrawingKit.h"
+#include "ui/PresetMenu.h"
 #include "ui/Typefaces.h"
 
 #include <cmath>
@@ -506,6 +507,23 @@ TEST_F (HeaderTest, showPresetFolderCreatesTheFolderAndFailsQuietlyWithoutAnOpen
     h.settingsMenuResult (2); // without a desktop opener nothing opens, and nothing breaks
     EXPECT_TRUE (folder.isDirectory());
     runMessages (50);
+}
+
+TEST_F (HeaderTest, aPresetFolderWhosePathAShellWouldRunIsOpenedWithoutAShell)
+{
+    // A documents folder whose name makes a shell run a command inside double quotes.
+    const auto marker = juce::File::getCurrentWorkingDirectory().getChildFile ("velmor-shell-ran-" + juce::Uuid().toString());
+    const auto odd = home.folder.getChildFile ("a \"$(touch " + marker.getFileName() + ")\" `touch " + marker.getFileName() + "`");
+    ASSERT_TRUE (odd.createDirectory());
+    ::setenv ("HOME", odd.getFullPathName().toRawUTF8(), 1);
+    ASSERT_TRUE (getPresetsFolder().isAChildOf (odd));
+
+    ui::showPresetFolder();
+    juce::Thread::sleep (300); // time for any child process to have run
+    EXPECT_FALSE (marker.exists());
+    marker.deleteFile();
+    EXPECT_TRUE (getPresetsFolder().isDirectory());
+    ::setenv ("HOME", home.folder.getFullPathName().toRawUTF8(), 1);
 }
 
 TEST_F (HeaderTest, helpTextsNameEachControl)
