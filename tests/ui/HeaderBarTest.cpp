@@ -541,7 +541,7 @@ TEST_F (HeaderTest, helpTextsNameEachControl)
     EXPECT_EQ (title (h.redoButton), "Redo");
     EXPECT_EQ (text (h.linkChip), "Let other Velmor instances be the key, with no sidechain routing. Click to choose a group.");
     EXPECT_TRUE (text (h.settingsButton).contains ("window size"));
-    EXPECT_TRUE (text (h.settingsButton).contains ("presets"));
+    EXPECT_TRUE (text (h.settingsButton).contains ("preset folder"));
     EXPECT_EQ (text (h.bypassButton), "Hear the music without Velmor. Switches smoothly and keeps the latency.");
     EXPECT_EQ (text (h.guideButton), "How Velmor works, on one page.");
 }
