@@ -197,6 +197,16 @@ TEST_F (WordmarkTest, renderingHasTheWordRightOfTheMarkAndLogicalBounds)
     }
 }
 
+TEST_F (WordmarkTest, heightsOfZeroOrLessGiveAnEmptyPictureNotACrash)
+{
+    for (const float height : { 0.0f, -5.0f })
+    {
+        const auto entry = renderLogo (height, 2.0f);
+        ASSERT_TRUE (entry.image.isValid()) << height;
+        EXPECT_EQ (entry.image.getPixelAt (0, 0).getAlpha(), 0);
+    }
+}
+
 juce::Image drawLogoAtScale (float scale, float x, float y, float height, juce::Rectangle<float>& covered)
 {
     juce::Image target (juce::Image::ARGB, juce::roundToInt (200 * scale), juce::roundToInt (40 * scale), true);
