@@ -1,6 +1,7 @@
 #include "ui/Backdrop.h"
 
 #include "ui/Colours.h"
+#include "ui/RecentCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,27 +143,16 @@ void Backdrop::draw (juce::Graphics& g, juce::Rectangle<float> area, juce::Point
 {
     const float s = std::clamp (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.5f, 6.0f);
 
-    auto found = std::find_if (cache.rbegin(), cache.rend(),
-                               [s] (const Entry& e) { return std::abs (e.scale - s) < 0.01f; });
-    const Entry* entry = nullptr;
-    if (found != cache.rend())
-    {
-        entry = &*found;
-    }
-    else
-    {
-        if (cache.size() >= maxCachedScales)
-            cache.erase (cache.begin());
-        cache.push_back ({ s, render (s) });
-        entry = &cache.back();
-    }
+    const auto& entry = findOrAddRecent (
+        cache, maxCachedScales, [s] (const Entry& e) { return std::abs (e.scale - s) < 0.01f; },
+        [this, s] { return Entry { s, render (s) }; });
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (area.getSmallestIntegerContainer());
     if (g.isClipEmpty())
         return;
-    g.drawImageTransformed (entry->image, juce::AffineTransform::scale (1.0f / entry->scale)
-                                              .translated (-origin.x, -origin.y));
+    g.drawImageTransformed (entry.image,
+                            juce::AffineTransform::scale (1.0f / entry.scale).translated (-origin.x, -origin.y));
 }
 
 } // namespace velmor::ui

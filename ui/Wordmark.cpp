@@ -1,6 +1,7 @@
 #include "ui/Wordmark.h"
 
 #include "ui/Colours.h"
+#include "ui/RecentCache.h"
 #include "ui/Typefaces.h"
 
 #include "VelmorLogoData.h"
@@ -8,6 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -69,6 +71,16 @@ struct LinearPixel
 
 LinearPixel toLinear (juce::PixelARGB p)
 {
+    // Opaque pixels, most of the mark, through a table of the same values.
+    static const auto opaque = [] {
+        std::array<float, 256> table {};
+        for (size_t i = 0; i < table.size(); ++i)
+            table[i] = srgbToLinear (static_cast<float> (i) / 255.0f / 1.0f) * 1.0f;
+        return table;
+    }();
+    if (p.getAlpha() == 255)
+        return { opaque[p.getRed()], opaque[p.getGreen()], opaque[p.getBlue()], 1.0f };
+
     const float a = static_cast<float> (p.getAlpha()) / 255.0f;
     if (a <= 0.0f)
         return {};
@@ -86,6 +98,8 @@ void drawMark (juce::Image& image, float markPixelWidth, float markPixelHeight)
 
     const int outColumns = std::min (image.getWidth(), static_cast<int> (std::ceil (markPixelWidth)) + 1);
     const int outRows = std::min (image.getHeight(), static_cast<int> (std::ceil (markPixelHeight)) + 1);
+    if (outColumns <= 0 || outRows <= 0)
+        return;
     const auto columnTaps = makeBoxFilterWeights (outColumns, markWidth, 0.0f, markPixelWidth);
     const auto rowTaps = makeBoxFilterWeights (outRows, markHeight, 0.0f, markPixelHeight);
 
@@ -195,8 +209,9 @@ LogoEntry renderLogo (float height, float scale)
     glyphs.createPath (text);
     const float right = text.getBounds().getRight();
 
-    juce::Image image (juce::Image::ARGB, static_cast<int> (std::ceil (right + 2.0f)),
-                       static_cast<int> (std::ceil (hp + 2.0f)), true, juce::SoftwareImageType());
+    // At least one pixel each way, even for a height of zero or less.
+    juce::Image image (juce::Image::ARGB, std::max (static_cast<int> (std::ceil (right + 2.0f)), 1),
+                       std::max (static_cast<int> (std::ceil (hp + 2.0f)), 1), true, juce::SoftwareImageType());
     drawMark (image, markAspect * hp, hp);
 
     if (! text.isEmpty())
@@ -213,30 +228,18 @@ juce::Rectangle<float> drawLogo (juce::Graphics& g, float x, float y, float heig
 {
     const float s = std::clamp (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.5f, 8.0f);
 
-    auto& entries = LogoCache::getInstance().entries;
-    auto found = std::find_if (entries.rbegin(), entries.rend(), [height, s] (const LogoEntry& e) {
-        return std::abs (e.height - height) < 0.001f && std::abs (e.scale - s) < 0.001f;
-    });
-    const LogoEntry* entry = nullptr;
-    if (found != entries.rend())
-    {
-        entry = &*found;
-    }
-    else
-    {
-        if (entries.size() >= maxRenderings)
-            entries.erase (entries.begin());
-        entries.push_back (renderLogo (height, s));
-        entry = &entries.back();
-    }
+    const auto& entry = findOrAddRecent (
+        LogoCache::getInstance().entries, maxRenderings,
+        [height, s] (const LogoEntry& e) { return std::abs (e.height - height) < 0.001f && std::abs (e.scale - s) < 0.001f; },
+        [height, s] { return renderLogo (height, s); });
 
     const float px = std::round (s * x) / s;
     const float py = std::round (s * y) / s;
-    if (! g.isClipEmpty() && entry->image.isValid())
-        g.drawImageTransformed (entry->image, juce::AffineTransform::scale (1.0f / s).translated (px, py));
+    if (! g.isClipEmpty() && entry.image.isValid())
+        g.drawImageTransformed (entry.image, juce::AffineTransform::scale (1.0f / s).translated (px, py));
 
-    return { px + entry->bounds.getX(), py + entry->bounds.getY(), entry->bounds.getWidth(),
-             entry->bounds.getHeight() };
+    return { px + entry.bounds.getX(), py + entry.bounds.getY(), entry.bounds.getWidth(),
+             entry.bounds.getHeight() };
 }
 
 std::vector<LogoEntry> cachedLogos()
