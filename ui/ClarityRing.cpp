@@ -64,6 +64,10 @@ void ClarityRing::setParameter (juce::RangedAudioParameter& p, const juce::Strin
 
 void ClarityRing::setCutLevel (float level, double dt)
 {
+    // A reading that is not a number (or a step that is not a time) must not stick in the
+    // smoothed level: it would stay NaN for good.
+    if (! std::isfinite (level) || ! std::isfinite (dt) || dt < 0.0)
+        return;
     cutLevel += (float) (1.0 - std::exp (-dt / 0.084)) * (juce::jlimit (0.0f, 1.0f, level) - cutLevel);
     if (std::abs (cutLevel - paintedCutLevel) > 0.06f)
     {

@@ -159,6 +159,8 @@ juce::String Knob::getTextFromValue (double value)
 
 void Knob::setShownValue (std::optional<float> v)
 {
+    if (v.has_value() && ! std::isfinite (*v))
+        v.reset(); // nothing to show: the parameter's own value stands
     const bool changed = v.has_value() != shownValue.has_value()
                          || (v.has_value() && std::abs (*v - *shownValue) > 0.05f);
     shownValue = v;
