@@ -14,21 +14,17 @@ namespace
 {
 using namespace velmor::ui;
 
+// Held by each benchmark around its loop, not in a static: the framework is shut down (and
+// its leak checks run) before static objects are destroyed.
 struct Gui
 {
     juce::ScopedJuceInitialiser_GUI gui;
     std::shared_ptr<Typefaces> faces = Typefaces::getShared();   // as an open editor holds it
 };
 
-Gui& gui()
-{
-    static Gui instance;
-    return instance;
-}
-
 void BM_MakeFont (benchmark::State& state)
 {
-    gui();
+    const Gui gui;
     for (auto _ : state)
     {
         auto font = makeFont (15.742188f, medium, 0.02f, state.range (0) != 0);
@@ -39,7 +35,7 @@ BENCHMARK (BM_MakeFont)->Arg (0)->Arg (1);
 
 void BM_TextWidth (benchmark::State& state)
 {
-    gui();
+    const Gui gui;
     const juce::String text ("How far the music is turned down");
     for (auto _ : state)
         benchmark::DoNotOptimize (makeFont (13.925781f, regular).getStringWidthFloat (text));
@@ -48,7 +44,7 @@ BENCHMARK (BM_TextWidth);
 
 void BM_BuildTypefaceSet (benchmark::State& state)
 {
-    gui();
+    const Gui gui;
     for (auto _ : state)
     {
         Typefaces set;
@@ -59,7 +55,7 @@ BENCHMARK (BM_BuildTypefaceSet)->Unit (benchmark::kMicrosecond);
 
 void BM_DrawCard (benchmark::State& state)
 {
-    gui();
+    const Gui gui;
     juce::Image image (juce::Image::ARGB, 420, 300, true);
     juce::Graphics g (image);
     for (auto _ : state)
@@ -69,7 +65,7 @@ BENCHMARK (BM_DrawCard)->Unit (benchmark::kMicrosecond);
 
 void BM_StrokeGlow (benchmark::State& state)
 {
-    gui();
+    const Gui gui;
     juce::Image image (juce::Image::ARGB, 600, 200, true);
     juce::Graphics g (image);
     juce::Path curve;

@@ -2,6 +2,11 @@
 
 #include "VelmorFonts.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <ft2build.h>
+ #include FT_FREETYPE_H
+#endif
+
 namespace velmor::ui
 {
 
@@ -19,6 +24,27 @@ TypefaceSlot& slot()
 {
     static TypefaceSlot instance;
     return instance;
+}
+
+// The framework's FreeType path (7.0.5) dereferences a face FreeType could not open, so bytes
+// are tried here first; FreeType keeps no state of the trial.
+bool readableFont (const void* data, size_t size)
+{
+#if JUCE_LINUX || JUCE_BSD
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType (&library) != 0)
+        return false;
+    FT_Face face = nullptr;
+    const bool readable = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data),
+                                              static_cast<FT_Long> (size), 0, &face) == 0
+                          && face->num_charmaps > 0;
+    if (face != nullptr)
+        FT_Done_Face (face);
+    FT_Done_FreeType (library);
+    return readable;
+#else
+    return data != nullptr && size > 0;
+#endif
 }
 } // namespace
 
@@ -59,9 +85,13 @@ juce::Typeface::Ptr Typefaces::getFace (FontFace face, bool tabular) const
 
 juce::Typeface::Ptr loadEmbeddedTypeface (const void* data, size_t size)
 {
-    if (data == nullptr || size == 0)
+    if (data == nullptr || size == 0 || ! readableFont (data, size))
         return {};
-    return juce::Typeface::createSystemTypefaceFor (data, size);
+    auto typeface = juce::Typeface::createSystemTypefaceFor (data, size);
+    // A typeface without a name cannot carry a juce::Font.
+    if (typeface == nullptr || typeface->getName().isEmpty())
+        return {};
+    return typeface;
 }
 
 juce::Font makeFont (float height, FontFace face, float extraKerning, bool tabular)

@@ -9,6 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -70,6 +71,16 @@ struct LinearPixel
 
 LinearPixel toLinear (juce::PixelARGB p)
 {
+    // Opaque pixels, most of the mark, through a table of the same values.
+    static const auto opaque = [] {
+        std::array<float, 256> table {};
+        for (size_t i = 0; i < table.size(); ++i)
+            table[i] = srgbToLinear (static_cast<float> (i) / 255.0f / 1.0f) * 1.0f;
+        return table;
+    }();
+    if (p.getAlpha() == 255)
+        return { opaque[p.getRed()], opaque[p.getGreen()], opaque[p.getBlue()], 1.0f };
+
     const float a = static_cast<float> (p.getAlpha()) / 255.0f;
     if (a <= 0.0f)
         return {};

@@ -100,6 +100,16 @@ TEST_F (TypefacesTest, eachFaceLoadsFromTheEmbeddedDataWithItsMetrics)
     }
 }
 
+TEST_F (TypefacesTest, bytesThatAreNoFontGiveNoTypeface)
+{
+    const char garbage[] = "not a font file, just some bytes";
+    EXPECT_EQ (loadEmbeddedTypeface (garbage, sizeof (garbage)), nullptr);
+    EXPECT_EQ (loadEmbeddedTypeface (nullptr, 100), nullptr);
+    EXPECT_EQ (loadEmbeddedTypeface (VelmorFonts::InterRegular_ttf, 0), nullptr);
+    // A font cut short.
+    EXPECT_EQ (loadEmbeddedTypeface (VelmorFonts::InterRegular_ttf, 64), nullptr);
+}
+
 TEST_F (TypefacesTest, everyEditorCharacterHasAGlyphInEachInterFace)
 {
     // The characters the editor sets, as inclusive ranges.

@@ -50,6 +50,18 @@ juce::uint32 storedPixel (const juce::Image& image, int x, int y)
 
 juce::uint32 premultiplied (juce::Colour c) { return c.getPixelARGB().getNativeARGB(); }
 
+// The most opaque pixel in an area: for text, a pixel the glyphs cover fully.
+juce::Colour strongestPixel (const juce::Image& image, juce::Rectangle<int> area)
+{
+    juce::Colour best;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > best.getAlpha())
+                best = image.getPixelAt (x, y);
+    return best;
+}
+
 // An anti-aliased pixel: its colour without alpha, within what premultiplying lets through.
 void expectHue (juce::Colour actual, juce::Colour expected)
 {
@@ -218,14 +230,7 @@ TEST_F (VelmorLookAndFeelTest, popupItemHighlightTickAndTextColours)
     expectHue (tick, Palette::textDim);
 
     // Text colour: the most opaque text pixel carries the text colour.
-    auto strongestText = [] (const juce::Image& image) {
-        juce::Colour best;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 30; x < 100; ++x)
-                if (image.getPixelAt (x, y).getAlpha() > best.getAlpha())
-                    best = image.getPixelAt (x, y);
-        return best;
-    };
+    auto strongestText = [] (const juce::Image& image) { return strongestPixel (image, { 30, 0, 70, 28 }); };
     const auto disabledText = strongestText (disabled);
     EXPECT_GT (disabledText.getAlpha(), 200);
     EXPECT_NEAR (disabledText.getRed(), 0x69, 2);
@@ -284,6 +289,34 @@ TEST_F (VelmorLookAndFeelTest, buttonsArePillsAccentForPrimaryFaintWhiteOtherwis
                    premultiplied (juce::Colours::white.withAlpha (static_cast<juce::uint8> (plainAlpha))));
         EXPECT_GT (plain.getPixelAt (60, 0).getAlpha(), plainAlpha) << "hairline outline on top";
     }
+}
+
+TEST_F (VelmorLookAndFeelTest, buttonTextIsInsetOnPrimaryAndHalfAlphaWhenDisabled)
+{
+    juce::Component parent;
+    juce::TextButton save ("Save"), cancel ("Cancel");
+    save.getProperties().set ("primary", true);
+    parent.addAndMakeVisible (save);
+    parent.addAndMakeVisible (cancel);
+    for (auto* b : { &save, &cancel })
+        b->setSize (120, 28);
+
+    auto strongestText = [this] (juce::TextButton& b) {
+        juce::Image image (juce::Image::ARGB, 120, 28, true);
+        {
+            juce::Graphics g (image);
+            laf.drawButtonText (g, b, false, false);
+        }
+        return strongestPixel (image, image.getBounds());
+    };
+    EXPECT_GT (strongestText (save).getAlpha(), 200);
+    expectHue (strongestText (save), Palette::inset);
+    expectHue (strongestText (cancel), Palette::text);
+
+    // Disabled through the parent: the text's alpha is halved (255 -> 128).
+    parent.setEnabled (false);
+    EXPECT_NEAR (strongestText (cancel).getAlpha(), 128, 2);
+    EXPECT_NEAR (strongestText (save).getAlpha(), 128, 2);
 }
 
 TEST_F (VelmorLookAndFeelTest, valueEntryEditorIsAPillOthersHaveCornerEight)
@@ -369,7 +402,7 @@ TEST_F (VelmorLookAndFeelTest, picturesOfAMenuAndButtons)
     for (const auto& row : rows)
         height += row.header ? 30 : (row.item.isSeparator ? 11 : 28);
 
-    juce::Image picture (juce::Image::ARGB, width + 40, height + 100, true);
+    juce::Image picture (juce::Image::ARGB, width + 40, height + 120, true);
     {
         juce::Graphics g (picture);
         g.fillAll (Palette::background);
@@ -396,6 +429,20 @@ TEST_F (VelmorLookAndFeelTest, picturesOfAMenuAndButtons)
             g.setOrigin (x, height + 30);
             laf.drawButtonBackground (g, *button, {}, false, false);
             laf.drawButtonText (g, *button, false, false);
+        }
+
+        juce::TextEditor entry;
+        entry.getProperties().set ("valueEntry", true);
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.setOrigin (0, height + 66);
+            laf.fillTextEditorBackground (g, 90, 20, entry);
+            laf.drawTextEditorOutline (g, 90, 20, entry);
+        }
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.setOrigin (width - 16, height + 64);
+            laf.drawCornerResizer (g, 16, 16, false, false);
         }
     }
     // The menu's corner shows the window behind it; its body is the popup colour.

@@ -218,6 +218,33 @@ TEST_F (SensitivityPageTest, thePictureChangesOnlyWhenWhatItShowsMoves)
     for (int i = 0; i < 300; ++i)
         page.refresh (1.0 / 60.0);
     EXPECT_TRUE (page.takePictureChange());
+
+    // Below -83 dB the dot is not drawn, so its fall there changes nothing.
+    processor->engine.display.keyLevelDb[30] = -150.0f;
+    while (view.keyDotIsDrawn())
+        page.refresh (1.0 / 60.0);
+    (void) page.takePictureChange();
+    for (int i = 0; i < 30; ++i)
+    {
+        page.refresh (1.0 / 60.0);
+        EXPECT_FALSE (page.takePictureChange()) << view.getKeyDotDb();
+    }
+}
+
+TEST_F (SensitivityPageTest, onScreenAStaticSettingCostsNoPictureRepaintAndAChangeOne)
+{
+    StandInWindow window (page);
+    ASSERT_TRUE (page.isShowing());
+    page.refresh (1.0 / 60.0); // the first look
+    auto& repaints = watchRepaints (view);
+    for (int i = 0; i < 30; ++i)
+        page.refresh (1.0 / 60.0);
+    EXPECT_TRUE (repaints.areas.empty());
+
+    set (ids::bias, 40.0f); // from a host or a preset
+    for (int i = 0; i < 30; ++i)
+        page.refresh (1.0 / 60.0);
+    EXPECT_EQ (repaints.areas, (std::vector<juce::Rectangle<int>> { view.getLocalBounds() }));
 }
 
 TEST_F (SensitivityPageTest, aHiddenPageNeverRepaintsItsPicture)

@@ -106,6 +106,26 @@ TEST_F (TimingPageTest, thePictureChangesOnlyWhenATimingSettingMoves)
     EXPECT_FALSE (page.takePictureChange());
 }
 
+TEST_F (TimingPageTest, onScreenTheCollidingSettingsRepaintThePictureOnceAndAStaticOneNever)
+{
+    set (ids::attack, 8.0f);
+    set (ids::hold, 0.0f);
+    StandInWindow window (page);
+    ASSERT_TRUE (page.isShowing());
+    page.refresh (1.0 / 60.0);
+    auto& repaints = watchRepaints (view);
+    for (int i = 0; i < 30; ++i)
+        page.refresh (1.0 / 60.0);
+    EXPECT_TRUE (repaints.areas.empty());
+
+    // A preset load that moves attack and hold together (same weighted sum as before).
+    set (ids::attack, 1.0f);
+    set (ids::hold, 13.0f);
+    for (int i = 0; i < 30; ++i)
+        page.refresh (1.0 / 60.0);
+    EXPECT_EQ (repaints.areas, (std::vector<juce::Rectangle<int>> { view.getLocalBounds() }));
+}
+
 TEST_F (TimingPageTest, theAutoTimingSwitchRepaintsThePicture)
 {
     auto& repaints = watchRepaints (view);

@@ -324,6 +324,31 @@ TEST_F (ResponseViewTest, formatSignedIntegerRoundsTheMagnitudeAndUsesTheMinusSi
         EXPECT_EQ (ui::formatSignedInteger (c.value), c.text) << c.value;
 }
 
+TEST_F (ResponseViewTest, theStartLabelFlipsToTheRightNearTheLeftEdge)
+{
+    // Ink in the 80 x 12 label boxes left (from x - 86) and right (from x + 10) of Start.
+    const auto inkIn = [] (const juce::Image& image, juce::Rectangle<int> box)
+    {
+        int n = 0;
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = std::max (box.getX(), 0); x < std::min (box.getRight(), image.getWidth()); ++x)
+                n += brightness (image, x, y) > 60.0f ? 1 : 0;
+        return n;
+    };
+    for (const float start : { -50.0f, -80.0f })
+    {
+        set (ids::threshold, start);
+        const auto image = takePicture (view, "response_start_label_" + juce::String (-static_cast<int> (start)));
+        const auto h = handle (ResponseView::start).roundToInt();
+        const int left = inkIn (image, { h.x - 86, h.y - 18, 80, 12 });
+        const int right = inkIn (image, { h.x + 10, h.y - 18, 80, 12 });
+        if (h.x - 86 >= 20)
+            EXPECT_GT (left, 20 * right + 10) << start;
+        else
+            EXPECT_GT (right, 20 * left + 10) << start;
+    }
+}
+
 TEST_F (ResponseViewTest, picturesShowTheGridHandlesAndKeyDot)
 {
     auto& display = processor->engine.display;

@@ -203,6 +203,68 @@ inline RepaintLog& watchRepaints (juce::Component& c)
     return *log;
 }
 
+/** A window that is not there: a peer that draws nothing and takes every call, so that a
+    component inside a StandInWindow counts as showing (isShowing) with no display. */
+class StandInPeer final : public juce::ComponentPeer
+{
+public:
+    StandInPeer (juce::Component& c, int styleFlags) : juce::ComponentPeer (c, styleFlags) {}
+
+    void* getNativeHandle() const override { return nullptr; }
+    void setVisible (bool) override {}
+    void setTitle (const juce::String&) override {}
+    void setBounds (const juce::Rectangle<int>& b, bool) override { bounds = b; }
+    juce::Rectangle<int> getBounds() const override { return bounds; }
+    juce::Point<float> localToGlobal (juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
+    juce::Point<float> globalToLocal (juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
+    void setMinimised (bool) override {}
+    bool isMinimised() const override { return false; }
+    void setFullScreen (bool) override {}
+    bool isFullScreen() const override { return false; }
+    void setIcon (const juce::Image&) override {}
+    bool contains (juce::Point<int> p, bool) const override { return bounds.withZeroOrigin().contains (p); }
+    OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
+    juce::BorderSize<int> getFrameSize() const override { return {}; }
+    bool setAlwaysOnTop (bool) override { return false; }
+    void toFront (bool) override {}
+    void toBehind (juce::ComponentPeer*) override {}
+    bool isFocused() const override { return false; }
+    void grabFocus() override {}
+    void repaint (const juce::Rectangle<int>&) override {}
+    void performAnyPendingRepaintsNow() override {}
+    void setAlpha (float) override {}
+    juce::StringArray getAvailableRenderingEngines() override { return { "Software" }; }
+    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
+
+private:
+    juce::Rectangle<int> bounds;
+};
+
+/** Puts a component on a stand-in desktop window (as the editor's content holds a page) for
+    as long as it lives. */
+class StandInWindow final : public juce::Component
+{
+public:
+    explicit StandInWindow (juce::Component& c) : child (c)
+    {
+        setBounds (0, 0, child.getRight(), child.getBottom());
+        addAndMakeVisible (child);
+        setVisible (true);
+        addToDesktop (0);
+    }
+
+    ~StandInWindow() override
+    {
+        removeFromDesktop();
+        removeChildComponent (&child);
+    }
+
+    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override { return new StandInPeer (*this, styleFlags); }
+
+private:
+    juce::Component& child;
+};
+
 /** Perceived brightness 0..255 of a pixel. */
 [[nodiscard]] inline float brightness (const juce::Image& image, int x, int y)
 {
