@@ -1,0 +1,176 @@
+#include "ui/DrawingKit.h"
+
+#include <cmath>
+
+namespace velmor::ui
+{
+
+namespace
+{
+// The outline of r inset by half a line of the given thickness, so the line stays inside r.
+void outlineInside (juce::Graphics& g, juce::Rectangle<float> r, float cornerSize, float thickness)
+{
+    const float half = thickness * 0.5f;
+    g.drawRoundedRectangle (r.getX() + half, r.getY() + half,
+                            std::max (r.getWidth() - thickness, 0.0f),
+                            std::max (r.getHeight() - thickness, 0.0f),
+                            std::max (cornerSize - half, 0.0f), thickness);
+}
+
+juce::Colour whiteAt (float alpha)
+{
+    return juce::Colours::white.withAlpha (juce::jlimit (0.0f, 1.0f, alpha));
+}
+} // namespace
+
+void drawTopSheen (juce::Graphics& g, juce::Rectangle<float> r, float cornerSize, float strength)
+{
+    juce::ColourGradient sheen (whiteAt (0.085f * strength), 0.0f, r.getY(),
+                                whiteAt (0.0f), 0.0f, r.getBottom(), false);
+    sheen.addColour (0.22, whiteAt (0.035f * strength));
+    sheen.addColour (0.65, whiteAt (0.01f * strength));
+
+    g.setGradientFill (sheen);
+    outlineInside (g, r, cornerSize, 0.8f);
+}
+
+void drawCard (juce::Graphics& g, juce::Rectangle<float> r, float cornerSize, float fillAlpha)
+{
+    g.setColour (juce::Colour (0xff0b0d18u).withAlpha (juce::jlimit (0.0f, 1.0f, fillAlpha)));
+    g.fillRoundedRectangle (r, cornerSize);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 14));
+    outlineInside (g, r, cornerSize, 1.0f);
+    drawTopSheen (g, r, cornerSize, 0.7f);
+}
+
+void drawPanel (juce::Graphics& g, juce::Rectangle<float> r, float cornerSize)
+{
+    g.setColour (juce::Colour (0x6b020308u));
+    g.fillRoundedRectangle (r, cornerSize);
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::white.withAlpha ((juce::uint8) 0), r.getY(),
+                                                       juce::Colours::white.withAlpha ((juce::uint8) 13), r.getBottom()));
+    outlineInside (g, r, cornerSize, 1.0f);
+}
+
+void strokeGlowFill (juce::Graphics& g, const juce::Path& path, const juce::FillType& fill,
+                     float width, float glowSize, float glowAlpha, int layers, bool drawCore)
+{
+    const auto stroke = [&] (float w)
+    {
+        g.strokePath (path, juce::PathStrokeType (w, juce::PathStrokeType::curved,
+                                                  juce::PathStrokeType::rounded));
+    };
+
+    if (glowSize > 0.25f && glowAlpha > 0.0f && layers > 0)
+    {
+        const auto n = static_cast<float> (layers);
+        const float norm = std::sqrt (-2.0f * std::log (0.5f / n));
+        juce::FillType layer (fill);
+        layer.setOpacity (juce::jlimit (0.0f, 1.0f, glowAlpha / n * fill.getOpacity()));
+        g.setFillType (layer);
+
+        for (int i = 1; i <= layers; ++i)
+        {
+            const float spread = std::sqrt (-2.0f * std::log ((static_cast<float> (i) - 0.5f) / n)) / norm;
+            stroke (width + 2.0f * glowSize * spread);
+        }
+    }
+
+    if (drawCore)
+    {
+        g.setFillType (fill);
+        stroke (width);
+    }
+}
+
+void strokeGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour,
+                 float width, float glowSize, float glowAlpha, int layers, bool drawCore)
+{
+    strokeGlowFill (g, path, juce::FillType (colour), width, glowSize, glowAlpha, layers, drawCore);
+}
+
+namespace
+{
+juce::Font capsFont (float height)
+{
+    return makeFont (height, medium, 0.18f, false);
+}
+} // namespace
+
+void drawCapsText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   juce::Justification justification, juce::Colour colour, float height)
+{
+    g.setFont (capsFont (height));
+    g.setColour (colour);
+    g.drawText (text.toUpperCase(), area, justification, false);
+}
+
+float capsTextWidth (const juce::String& text, float height)
+{
+    return capsFont (height).getStringWidthFloat (text.toUpperCase());
+}
+
+void drawHelpLine (juce::Graphics& g, const juce::String& title, const juce::String& text,
+                   juce::Rectangle<float> area, float height,
+                   juce::Colour titleColour, juce::Colour textColour)
+{
+    juce::AttributedString line;
+    line.setLineSpacing (0.35f * height);
+    line.setJustification (juce::Justification::centredLeft);
+
+    if (title.isNotEmpty())
+        line.append (text.isNotEmpty() ? title + "   " : title,
+                     makeFont (height, medium, 0.0f, false), titleColour);
+    if (text.isNotEmpty())
+        line.append (text, makeFont (height, regular, 0.0f, false), textColour);
+
+    juce::TextLayout layout;
+    layout.createLayout (line, area.getWidth());
+    const float layoutHeight = layout.getHeight();
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (area.toNearestIntEdges());
+    layout.draw (g, { area.getX(), area.getCentreY() - layoutHeight / 2.0f,
+                      area.getWidth(), std::max (layoutHeight, 0.0f) });
+}
+
+void layoutBalanced (juce::TextLayout& out, const juce::AttributedString& text, float width)
+{
+    out.createLayout (text, width);
+    const int lines = out.getNumLines();
+    if (lines <= 1)
+        return;
+
+    float lo = 0.4f * width;
+    float hi = width;
+    for (int step = 0; step < 10; ++step)
+    {
+        const float mid = (lo + hi) / 2.0f;
+        out.createLayout (text, mid);
+        if (out.getNumLines() > lines)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    out.createLayout (text, hi + 1.0f);
+}
+
+juce::String formatFrequency (float hz)
+{
+    if (hz < 1000.0f)
+        return juce::String (juce::roundToInt (hz)) + " Hz";
+
+    const float khz = hz / 1000.0f;
+    return juce::String (khz, khz >= 10.0f ? 1 : 2)
+               .trimCharactersAtEnd ("0")
+               .trimCharactersAtEnd (".")
+           + " kHz";
+}
+
+const juce::String& minusSign()
+{
+    static const juce::String minus (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
+    return minus;
+}
+
+} // namespace velmor::ui
