@@ -26,6 +26,11 @@ struct PresetInfo
     documents folder. */
 [[nodiscard]] juce::File getPresetsFolder();
 
+/** A preset name made safe as a file name inside the presets folder: trimmed, without
+    separators, the characters file systems refuse, control characters and leading dots, and
+    cut to the length limits. Empty when nothing is left. */
+[[nodiscard]] juce::String legalPresetName (const juce::String& name);
+
 class PresetManager
 {
 public:

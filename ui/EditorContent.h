@@ -8,13 +8,16 @@
 #pragma once
 
 #include "ui/Backdrop.h"
-#include "ui/EditorPlaceholders.h"
+#include "ui/HeaderBar.h"
 #include "ui/TabBar.h"
+#include "ui/VelmorEditor.h"
 #include "ui/pages/FrequenciesPage.h"
 #include "ui/pages/KeyPage.h"
+#include "ui/pages/SensitivityPage.h"
 #include "ui/pages/StereoPage.h"
+#include "ui/pages/TimingPage.h"
 #include "ui/views/MainColumn.h"
-#include "ui/VelmorEditor.h"
+#include "ui/views/SpectrumView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -51,11 +54,11 @@ public:
     // Read and written by the editor.
     VelmorProcessor& processor;
     ui::Backdrop backdrop;
-    ui::placeholder::HeaderBar header;
-    ui::placeholder::SpectrumView spectrum;
+    ui::HeaderBar header { processor };
+    ui::SpectrumView spectrum;
     ui::MainColumn column;
-    ui::placeholder::Page sensitivityPage { "SensitivityPage" };
-    ui::placeholder::Page timingPage { "TimingPage" };
+    ui::SensitivityPage sensitivityPage;
+    ui::TimingPage timingPage;
     ui::FrequenciesPage frequenciesPage;
     ui::KeyPage keyPage;
     ui::StereoPage stereoPage;

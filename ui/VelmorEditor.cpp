@@ -5,6 +5,8 @@
 #include "ui/EditorContent.h"
 #include "ui/Segmented.h"
 #include "ui/TabBar.h"
+#include "ui/views/MotionView.h"
+#include "ui/views/ResponseView.h"
 
 #include <cmath>
 #include <tuple>
@@ -259,9 +261,18 @@ void VelmorEditor::updateHoverHelp (juce::Component* hovered)
     for (auto* x = hovered; x != nullptr && x != this; x = x->getParentComponent())
     {
         // The picture itself explains what lies under the pointer, even when that is nothing.
+        // (Its help under the mouse is still being written: until then, nothing.)
         if (x == &c.spectrum && x == hovered)
+            break;
+        // The pictures of the pages explain their handles, else themselves.
+        if (auto* response = dynamic_cast<ui::ResponseView*> (x))
         {
-            std::tie (title, text) = c.spectrum.getHelpUnderMouse();
+            std::tie (title, text) = response->getHelpText();
+            break;
+        }
+        if (auto* motion = dynamic_cast<ui::MotionView*> (x))
+        {
+            std::tie (title, text) = motion->getHelpText();
             break;
         }
         if (auto* segmented = dynamic_cast<ui::Segmented*> (x); segmented != nullptr && segmented->getHovered() >= 0)
@@ -325,11 +336,13 @@ void VelmorEditor::showNotice (const juce::String& title, const juce::String& te
 //==============================================================================
 void VelmorEditor::showSaveOverlay()
 {
-    saveOverlay = std::make_unique<ui::placeholder::SaveOverlay> (
+    saveOverlay = std::make_unique<ui::SaveOverlay> (
         processor.presets.currentName,
         [this] (const juce::String& name)
         {
-            processor.presets.savePreset (name); // a failure shows as the unchanged name
+            // A name with nothing legal left, or a failed write, saves nothing and says why.
+            if (const auto problem = ui::saveUserPreset (processor.presets, name); problem.isNotEmpty())
+                showNotice (ui::saveFailedTitle, problem);
             content->header.refresh();
         },
         [this] { closeSaveOverlayLater(); });
@@ -343,7 +356,7 @@ void VelmorEditor::showSaveOverlay()
 
 void VelmorEditor::showHelp()
 {
-    helpOverlay = std::make_unique<ui::placeholder::HelpOverlay> ([this] { closeHelpLater(); });
+    helpOverlay = std::make_unique<ui::HelpOverlay> ([this] { closeHelpLater(); });
     content->addAndMakeVisible (*helpOverlay);
     helpOverlay->setBounds (content->getLocalBounds());
     helpOverlay->toFront (false);

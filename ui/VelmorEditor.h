@@ -8,8 +8,9 @@
 #pragma once
 
 #include "processor/VelmorProcessor.h"
+#include "ui/HelpOverlay.h"
+#include "ui/SaveOverlay.h"
 #include "ui/Typefaces.h"
-#include "ui/EditorPlaceholders.h"
 #include "ui/VelmorLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -99,8 +100,8 @@ private:
     std::shared_ptr<ui::Typefaces> typefaces;
     ui::VelmorLookAndFeel lookAndFeel;
     std::unique_ptr<Content> content;
-    std::unique_ptr<ui::placeholder::SaveOverlay> saveOverlay;
-    std::unique_ptr<ui::placeholder::HelpOverlay> helpOverlay;
+    std::unique_ptr<ui::SaveOverlay> saveOverlay;
+    std::unique_ptr<ui::HelpOverlay> helpOverlay;
     juce::ComponentBoundsConstrainer constrainer;
     std::unique_ptr<juce::ResizableCornerComponent> resizer;
     juce::VBlankAttachment vblank;

@@ -235,3 +235,62 @@ TEST_F (EditorTest, statusStripShowsTheHelpLeftAndTheValuesRight)
 }
 } // namespace
 } // namespace velmor::testing
+
+namespace velmor::testing
+{
+namespace
+{
+/** Steps the spectrum n times by dt and counts the picture updates (each one restarts the
+    elapsed time). */
+int pictureUpdates (VelmorEditor::Content& c, int steps, double dt)
+{
+    int updates = 0;
+    for (int i = 0; i < steps; ++i)
+    {
+        c.advanceSpectrum (dt);
+        updates += c.spectrumElapsed == 0.0 ? 1 : 0;
+    }
+    return updates;
+}
+
+TEST_F (EditorTest, theSpectrumPictureUpdatesAsOftenAsItsCostAllows)
+{
+    openEditor();
+    auto& c = content();
+    c.spectrum.mouseOver = true; // a pointer over the picture: it always needs a repaint
+    c.spectrum.updateCostMs = 3.0;
+    c.spectrum.paintCostMs = 6.0; // 9 ms per update: one every 0.06 s spends 15 % drawing
+
+    EXPECT_EQ (pictureUpdates (c, 1, 0.016), 1) << "the first step updates at once";
+    // 0.06 <= elapsed + 0.002 first holds after four steps of 16 ms (0.064 s).
+    EXPECT_EQ (pictureUpdates (c, 3, 0.016), 0);
+    EXPECT_EQ (pictureUpdates (c, 1, 0.016), 1);
+    EXPECT_EQ (pictureUpdates (c, 40, 0.016), 10);
+
+    c.spectrum.paintCostMs = 500.0; // however slow, at least 15 updates a second
+    EXPECT_EQ (pictureUpdates (c, 60, 0.016), 60 / 5) << "every 1/15 s: five steps of 16 ms";
+
+    c.spectrum.dragSide = 1; // a dragged handle is followed at every step
+    EXPECT_EQ (pictureUpdates (c, 10, 0.016), 10);
+}
+
+TEST_F (EditorTest, theContentWithAPageOpenAtScaleTwo)
+{
+    processor.page = 0;
+    processor.windowScale = 2.0f;
+    openEditor();
+    auto& c = content();
+    const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 2.0f);
+    savePicture (image, "content-page-open-scale2.png");
+    EXPECT_EQ (image.getWidth(), 2240);
+    EXPECT_TRUE (hasInk (image, { 2 * 36, 2 * 446, 2 * 840, 2 * 214 })) << "the Sensitivity page";
+}
+
+TEST_F (EditorTest, theSpectrumViewDrawsTheContentsBackdrop)
+{
+    openEditor();
+    EXPECT_EQ (content().spectrum.backdrop, &content().backdrop);
+    EXPECT_EQ (content().spectrum.backdropOffset, juce::Point<float> (0.0f, 64.0f));
+}
+} // namespace
+} // namespace velmor::testing

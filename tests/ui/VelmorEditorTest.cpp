@@ -4,6 +4,8 @@
 
 #include "ui/Help.h"
 #include "ui/Segmented.h"
+#include "ui/views/MotionView.h"
+#include "ui/views/ResponseView.h"
 
 #include <cmath>
 
@@ -396,6 +398,39 @@ TEST_F (EditorTest, aSegmentedControlExplainsTheHoveredSegmentElseItsOwnHelp)
     EXPECT_EQ (c.statusText, "How the channels share the cut.");
 }
 
+/** The first child of a type anywhere below c. */
+template <typename Type>
+Type* findChild (juce::Component& c)
+{
+    for (auto* child : c.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child))
+            return found;
+        if (auto* found = findChild<Type> (*child))
+            return found;
+    }
+    return nullptr;
+}
+
+TEST_F (EditorTest, thePagePicturesExplainThemselvesThroughTheirOwnHelp)
+{
+    auto& e = openEditor();
+    auto& c = content();
+    auto* response = findChild<ui::ResponseView> (c.sensitivityPage);
+    auto* motion = findChild<ui::MotionView> (c.timingPage);
+    ASSERT_NE (response, nullptr);
+    ASSERT_NE (motion, nullptr);
+
+    for (juce::Component* picture : { static_cast<juce::Component*> (response), static_cast<juce::Component*> (motion) })
+    {
+        const auto expected = response == picture ? response->getHelpText() : motion->getHelpText();
+        ASSERT_TRUE (expected.first.isNotEmpty() || expected.second.isNotEmpty());
+        e.updateHoverHelp (picture);
+        EXPECT_EQ (c.statusTitle, expected.first);
+        EXPECT_EQ (c.statusText, expected.second);
+    }
+}
+
 struct TabHelpCase
 {
     int selected;
@@ -500,6 +535,77 @@ TEST_F (Notices, theHeaderHooksReachTheEditor)
     content().header.onScale (1.5f);
     EXPECT_EQ (editor->getWidth(), 1680);
     EXPECT_FLOAT_EQ (processor.windowScale.load(), 1.5f);
+}
+
+//==============================================================================
+// Overlays
+
+/** Runs the message loop until the asynchronous calls posted so far have run. */
+void runPendingCalls()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+
+TEST_F (EditorTest, theSaveOverlayOpensOverTheContentWithTheCurrentName)
+{
+    auto& e = openEditor();
+    auto& c = content();
+    c.header.onSavePreset();
+    auto* overlay = EditorProbe::saveOverlay (e);
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_EQ (overlay->getParentComponent(), &c);
+    EXPECT_EQ (c.getChildren().getLast(), overlay) << "on top of every other child";
+    EXPECT_EQ (overlay->getBounds(), juce::Rectangle<int> (0, 0, 1120, 720));
+    EXPECT_TRUE (overlay->isVisible());
+    EXPECT_EQ (overlay->nameField.getText(), processor.presets.currentName);
+
+    e.applyWindowScale (2.0f);
+    EXPECT_EQ (overlay->getBounds(), juce::Rectangle<int> (0, 0, 1120, 720)) << "design bounds at any scale";
+
+    c.header.onSavePreset();
+    EXPECT_NE (EditorProbe::saveOverlay (e), nullptr);
+    EXPECT_EQ (c.getChildren().getLast(), EditorProbe::saveOverlay (e)) << "a new overlay replaces the old one";
+}
+
+TEST_F (EditorTest, anOverlayIsClosedOnlyAfterItsOwnHandlerReturned)
+{
+    auto& e = openEditor();
+    content().header.onGuide();
+    auto* help = EditorProbe::helpOverlay (e);
+    ASSERT_NE (help, nullptr);
+    EXPECT_EQ (help->getBounds(), juce::Rectangle<int> (0, 0, 1120, 720));
+
+    help->onClose();
+    EXPECT_EQ (EditorProbe::helpOverlay (e), help) << "still there inside its handler";
+    runPendingCalls();
+    EXPECT_EQ (EditorProbe::helpOverlay (e), nullptr);
+
+    content().header.onSavePreset();
+    EditorProbe::saveOverlay (e)->onClose();
+    runPendingCalls();
+    EXPECT_EQ (EditorProbe::saveOverlay (e), nullptr);
+}
+
+TEST_F (EditorTest, aCloseCallArrivingAfterTheWindowClosedDoesNothing)
+{
+    auto& e = openEditor();
+    e.showHelp();
+    e.showSaveOverlay();
+    e.closeHelpLater();
+    e.closeSaveOverlayLater();
+    closeEditor();
+    runPendingCalls(); // the calls find their editor gone
+    SUCCEED();
+}
+
+TEST_F (EditorTest, savingFromTheOverlayStoresThePresetUnderItsName)
+{
+    auto& e = openEditor();
+    e.showSaveOverlay();
+    const juce::String name ("Editor overlay test " + juce::String (juce::Time::currentTimeMillis()));
+    EditorProbe::saveOverlay (e)->onSave (name);
+    EXPECT_EQ (processor.presets.currentName, name);
+    processor.presets.deletePresetFile (getPresetsFolder().getChildFile (legalPresetName (name) + ".velmor"));
 }
 } // namespace
 } // namespace velmor::testing

@@ -1,0 +1,224 @@
+// The editor's main picture: music, music after the cut and key across 20 Hz to 20480 Hz,
+// with the working range's limits and fades. One class in pieces:
+//   SpectrumView.cpp     the model: smoothing of the engine's display (advance), the test
+//                        whether anything visible changed, the throttled incremental update
+//                        with its cost measurement, the coordinate maps, paint and resized;
+//   SpectrumLayers.cpp   the cached background and fill layers, profiles, kernels, colours;
+//   SpectrumPicture.cpp  the software renderer that composes changed pixel columns.
+// The view has no timer: the editor's content calls advance, needsRepaint and updatePicture
+// from its frame clock. Message thread only.
+#pragma once
+
+#include "engine/BandLayout.h"
+#include "engine/EngineDisplay.h"
+#include "ui/views/SpectrumLayers.h"
+#include "ui/views/SpectrumPicture.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace velmor
+{
+class VelmorProcessor;
+class PresetManager;
+}
+
+namespace velmor::ui
+{
+/** A parameter's real value: its normalised value clamped to 0..1, converted and snapped. */
+[[nodiscard]] float getRealValue (juce::RangedAudioParameter& p);
+/** Sets a parameter to a real value (snapped) and tells the host; opens no change gesture. */
+void setRealValue (juce::RangedAudioParameter& p, float x);
+/** Centre of band i of the band layout: 20 x 2^(i/6) Hz. */
+[[nodiscard]] float bandCentreHz (int band) noexcept;
+
+class SpectrumView : public juce::Component
+{
+public:
+    /** What the view reads: the parameter tree, the engine's display, the processor's Link
+        counts and mirror flag, and the preset services when there are any. The processor
+        provides them all; tests hand in a display and a tree of their own. */
+    struct Sources
+    {
+        juce::AudioProcessorValueTreeState& parameters;
+        const dsp::EngineDisplay& display;
+        const std::atomic<int>& sendersHeard;
+        const std::atomic<int>& receiversFed;
+        const std::atomic<bool>& keyMirrorsInput;
+        const PresetManager* presets = nullptr;
+    };
+
+    explicit SpectrumView (VelmorProcessor& processor);
+    explicit SpectrumView (const Sources& sources);
+    ~SpectrumView() override;
+
+    //==============================================================================
+    // The editor's interface
+
+    /** One display step of dt seconds (the editor passes 0.001..0.1). */
+    void advance (double dt);
+    /** Whether the picture must be redrawn now. */
+    [[nodiscard]] bool needsRepaint() const;
+    /** Redraws what changed (or schedules a full repaint) and measures its own cost. */
+    void updatePicture();
+    /** Seconds to wait before the next updatePicture. */
+    [[nodiscard]] double nextUpdateInterval() const;
+
+    /** A hash of every parameter and processor value the overlays, status line and guidance
+        show; a change forces a full repaint. */
+    [[nodiscard]] std::uint64_t parameterHash() const;
+    /** Records what is now on screen: curve positions, the hash, the deepest-cut tenths. */
+    void storePaintedState();
+
+    //==============================================================================
+    // Coordinate maps (view coordinates)
+
+    [[nodiscard]] float frequencyToX (float hz) const noexcept;
+    [[nodiscard]] float xToFrequency (float x) const noexcept;
+    /** The level tilted by 3 dB per octave around 1 kHz, over 84 dB below -10 dB. */
+    [[nodiscard]] float levelToY (float db, float hz) const noexcept;
+
+    //==============================================================================
+    // Cached layers (SpectrumLayers.cpp)
+
+    /** Makes the layers current for scale; true when the images were made anew. */
+    bool updateLayers (float scale);
+    void computeFadeWeights (float scale);
+    void computeLayerColours (float scale);
+    void buildGlowKernels (float scale);
+    void renderBackgroundLayer (float scale, int firstColumn, int endColumn);
+    void renderFillLayer (int firstColumn, int endColumn);
+    void drawGrid (juce::Graphics& g) const;
+    void drawLimitLines (juce::Graphics& g, bool activeOnly) const;
+
+    //==============================================================================
+    // Picture renderer (SpectrumPicture.cpp)
+
+    /** Composes the picture's changed columns (every column with force) into pictureImage
+        and adds the changed pixel rectangles (at most 8) to changed. */
+    void renderPicture (juce::RectangleList<int>& changed, bool force);
+    /** One curve through the points, as a y per pixel column. */
+    void curveToColumns (const std::vector<juce::Point<float>>& points, std::vector<float>& out);
+    /** Adds points 2 px beyond both plot edges, at the end points' heights. */
+    void extendCurveEnds (std::vector<juce::Point<float>>& points) const;
+
+    //==============================================================================
+    // Overlay hooks used by updatePicture
+
+    [[nodiscard]] juce::Rectangle<float> legendHaloBounds() const noexcept;
+    /** Whether a curve runs behind the legend. */
+    [[nodiscard]] bool legendNeedsHalo() const;
+
+    //==============================================================================
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    //==============================================================================
+    // State, in the order the view's pieces share it. Plain members, read by the editor (the
+    // costs, dragSide, backdrop), by the view's other pieces and by its tests.
+
+    VelmorProcessor* processor = nullptr; // null when built from bare sources
+    Sources sources;
+
+    juce::RangedAudioParameter* focusLo = nullptr;
+    juce::RangedAudioParameter* focusHi = nullptr;
+    juce::RangedAudioParameter* edgeLo = nullptr;
+    juce::RangedAudioParameter* edgeHi = nullptr;
+    juce::RangedAudioParameter* smoothLo = nullptr;
+    juce::RangedAudioParameter* smoothHi = nullptr;
+    juce::RangedAudioParameter* stereo = nullptr;
+    /** Raw values of the parameters the hash covers, in its order. */
+    std::array<std::atomic<float>*, 11> hashedParameters {};
+
+    juce::Rectangle<float> plotBounds;
+    juce::Rectangle<float> legendBounds;
+
+    float shownMusicDb[dsp::kBandCount] {};
+    float shownKeyDb[dsp::kBandCount] {};
+    float shownCutDb[2][dsp::kBandCount] {};
+    float shownKeyWeight[dsp::kBandCount] {};
+
+    int bandCount = dsp::kBandCount;
+    float currentMaxCutDb = 0.0f;
+    float shownDeepestCutDb = 0.0f;
+    double deepestHoldSeconds = 0.0;
+
+    struct PaintedState
+    {
+        float musicY[dsp::kBandCount] {};
+        float cutY[2][dsp::kBandCount] {};
+        float keyY[dsp::kBandCount] {};
+        float keyWeight[dsp::kBandCount] {};
+        float cutDb[dsp::kBandCount] {};
+    };
+    PaintedState paintedState;
+    std::uint64_t paintedHash = 0;
+    bool painted = false;
+    int paintedDeepestTenths = 0;
+    int ticksSincePaint = 0;
+
+    double paintCostMs = 0.0;
+    double updateCostMs = 0.0;
+
+    juce::RectangleList<int> dirtyAreas;
+    bool legendHaloShown = false;
+
+    Backdrop* backdrop = nullptr; // the editor's, drawn behind the picture
+    juce::Point<float> backdropOffset { 0.0f, 64.0f };
+
+    // Render caches
+    juce::Image backgroundLayer;
+    std::array<float, 9> layerKey {};
+    std::vector<float> fadeWeights;
+    std::vector<float> rowFade;
+    std::vector<int> rowFadeFixed; // rowFade x 4096, what the integer loops read
+    std::array<std::vector<int>, 5> glowKernels;
+    std::array<int, 4096> noiseDither {};
+    juce::Image fillLayer;
+    juce::Image pictureImage;
+    std::vector<ColumnColours> columnColours;
+    std::vector<ColumnRecord> columnCache;
+    std::vector<float> rowBlend;
+    std::vector<float> rowWeight;
+    float layerScale = 0.0f;
+    std::array<int, 4> limitColumnSpans {};
+    bool pictureCurrent = false;
+    std::vector<float> musicColumnY, cutColumnY, keyColumnY;
+    std::vector<double> prefixSum;
+    std::vector<float> ridge;
+    std::vector<float> keyColumnMinY, keyColumnMaxY;
+    std::vector<float> keyLowScratch, keyHighScratch;
+    std::vector<KeyPointStyle> keyPoints;
+    std::vector<ColumnJob> columnJobs; // the changed columns of one render
+    std::vector<int> fillTailFrom;     // per column, where its plain fill down to the plot's end starts
+    std::vector<juce::Point<float>> musicPoints, cutPoints, keyCurvePoints; // curve scratch
+
+    // Overlay paint state
+    juce::Image haloImage;
+    float haloScale = 0.0f;
+    juce::Rectangle<float> valueLabelBounds[2];
+
+    // Interaction state (hover, drag, pin); sides 0 none, 1 low, 2 high
+    std::unique_ptr<juce::TextEditor> valueEditor;
+    juce::Point<float> lastMousePosition;
+    bool mouseOver = false;
+    int hoverSide = 0, hoverPart = 0, dragSide = 0, dragPart = 0, pinnedSide = 0;
+    bool dragMoved = false;
+    float dragStartValue = 0.0f;
+    float softnessGrabPosition = 0.25f;
+
+private:
+    /** The layer key for scale: scale, size and the six fade parameters. */
+    [[nodiscard]] std::array<float, 9> currentLayerKey (float scale) const;
+    /** A side is active when it is hovered, dragged or pinned. */
+    [[nodiscard]] bool isActiveSide (int side) const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumView)
+};
+} // namespace velmor::ui
