@@ -2,7 +2,8 @@
 // drives them (pointer clicks and keys through xdotool): the preset menu opens under its box,
 // "Save preset…" chosen from it opens the save overlay, a typed name saved with Return lands in
 // the preset folder and shows in the header, and the guide opens and closes. Screenshots of
-// each step are written beside the test program (window-pictures/).
+// each step are written beside the test program (window-pictures/). The Link and settings
+// menus pick a group and a window size from the keyboard.
 #include "tests/host/VirtualDisplay.h"
 #include "tests/processor/PresetTestSupport.h"
 #include "ui/EditorContent.h"
@@ -119,6 +120,35 @@ TEST (HeaderWindow, presetMenuSaveOverlayAndGuideWorkOnScreen)
     ASSERT_TRUE (run ("xdotool mousemove 300 650 click 1"));
     runMessages (400);
     EXPECT_EQ (openOverlay<ui::HelpOverlay> (content), nullptr);
+
+    // The Link menu, right-aligned under its chip: from the top, "Off", "Group A", "Group B".
+    ASSERT_TRUE (clickOn (header.linkChip));
+    runMessages (600);
+    ASSERT_TRUE (screenshot ("window-link-menu"));
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE (run ("xdotool key Down"));
+        runMessages (100);
+    }
+    ASSERT_TRUE (run ("xdotool key Return"));
+    runMessages (600); // the periodic refresh shows it
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("link")->load(), 2.0f);
+    EXPECT_EQ (header.linkChip.value, "B, 0 sources");
+
+    // The settings menu: "150 %" is the last size, above "Show preset folder".
+    ASSERT_TRUE (clickOn (header.settingsButton));
+    runMessages (600);
+    ASSERT_TRUE (screenshot ("window-settings-menu"));
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE (run ("xdotool key Up"));
+        runMessages (100);
+    }
+    ASSERT_TRUE (run ("xdotool key Return"));
+    runMessages (600);
+    EXPECT_EQ (processor.windowScale.load(), 1.5f);
+    EXPECT_EQ (editor->getWidth(), 1680);
+    EXPECT_EQ (editor->getHeight(), 1080);
 
     editor->removeFromDesktop();
 }
