@@ -36,6 +36,18 @@ bool clickOn (juce::Component& c)
     return run ("xdotool mousemove " + juce::String (p.x) + " " + juce::String (p.y) + " click 1");
 }
 
+/** Presses a key times over, then Return: a menu item picked from the keyboard. */
+bool pickWithKeys (const char* key, int times)
+{
+    for (int i = 0; i < times; ++i)
+    {
+        if (! run (juce::String ("xdotool key ") + key))
+            return false;
+        runMessages (100);
+    }
+    return run ("xdotool key Return");
+}
+
 /** The whole screen as a PNG beside the test program; false when it could not be taken. */
 bool screenshot (const juce::String& name)
 {
@@ -85,12 +97,7 @@ TEST (HeaderWindow, presetMenuSaveOverlayAndGuideWorkOnScreen)
     EXPECT_TRUE (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0) << "no menu opened";
 
     // From the bottom up: "New Velmors start like this", "Show preset folder", "Save preset…".
-    for (int i = 0; i < 3; ++i)
-    {
-        ASSERT_TRUE (run ("xdotool key Up"));
-        runMessages (100);
-    }
-    ASSERT_TRUE (run ("xdotool key Return"));
+    ASSERT_TRUE (pickWithKeys ("Up", 3));
     runMessages (600);
     auto* overlay = openOverlay<ui::SaveOverlay> (content);
     ASSERT_NE (overlay, nullptr) << "Save preset was not chosen";
@@ -125,12 +132,7 @@ TEST (HeaderWindow, presetMenuSaveOverlayAndGuideWorkOnScreen)
     ASSERT_TRUE (clickOn (header.linkChip));
     runMessages (600);
     ASSERT_TRUE (screenshot ("window-link-menu"));
-    for (int i = 0; i < 3; ++i)
-    {
-        ASSERT_TRUE (run ("xdotool key Down"));
-        runMessages (100);
-    }
-    ASSERT_TRUE (run ("xdotool key Return"));
+    ASSERT_TRUE (pickWithKeys ("Down", 3));
     runMessages (600); // the periodic refresh shows it
     EXPECT_EQ (processor.parameters.getRawParameterValue ("link")->load(), 2.0f);
     EXPECT_EQ (header.linkChip.value, "B, 0 sources");
@@ -139,12 +141,7 @@ TEST (HeaderWindow, presetMenuSaveOverlayAndGuideWorkOnScreen)
     ASSERT_TRUE (clickOn (header.settingsButton));
     runMessages (600);
     ASSERT_TRUE (screenshot ("window-settings-menu"));
-    for (int i = 0; i < 2; ++i)
-    {
-        ASSERT_TRUE (run ("xdotool key Up"));
-        runMessages (100);
-    }
-    ASSERT_TRUE (run ("xdotool key Return"));
+    ASSERT_TRUE (pickWithKeys ("Up", 2));
     runMessages (600);
     EXPECT_EQ (processor.windowScale.load(), 1.5f);
     EXPECT_EQ (editor->getWidth(), 1680);
