@@ -252,6 +252,16 @@ TEST_F (HeaderTest, copyStoresThisSlotsSoundInTheOtherWithoutAnEntry)
     EXPECT_EQ (static_cast<float> (processor->abSlots.getSound (1).getProperty ("depth")), 18.0f);
     EXPECT_EQ (processor->history.getNumEntries(), entries);
 
+    // The host's stored state carries the copy: a restored instance switches to it.
+    {
+        const auto state = stateOf (*processor);
+        VelmorProcessor restored;
+        restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        setParameter (restored, "depth", 2.0f);
+        restored.abSlots.select (1);
+        EXPECT_EQ (getParameter (restored, "depth"), 18.0f);
+    }
+
     set ("depth", 4.0f);
     h.slotBButton.onClick();
     EXPECT_EQ (get ("depth"), 18.0f);
