@@ -117,7 +117,7 @@ bool showPresetFolder()
     // quotes; a folder whose path holds a character the shell still reads there goes to the
     // opener directly, as one argument. Without an opener nothing happens.
     const auto path = folder.getFullPathName();
-    if (! path.containsAnyOf ("\"$`\\!"))
+    if (! path.containsAnyOf ("\"$`\\"))
         return folder.startAsProcess();
     juce::ChildProcess opener;
     return opener.start (juce::StringArray { "xdg-open", path }, 0);
