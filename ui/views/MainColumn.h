@@ -54,8 +54,9 @@ public:
     [[nodiscard]] float getClarityWithShown() const noexcept { return clarityWithShown; }
 
     /** One smoothing step of a shown clarity reading towards the engine's reading (-1 =
-        none): eased by c while both are known, a fresh reading shown at once, and a reading
-        that went away falling by fallStep until it turns to none below 0. */
+        none; a reading that is not a number counts as none): eased by c while both are known,
+        a fresh reading shown at once, and a reading that went away falling by fallStep until
+        it turns to none below 0. */
     [[nodiscard]] static float smoothClarity (float shown, float reading, float c, float fallStep) noexcept;
 
 private:

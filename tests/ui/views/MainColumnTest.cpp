@@ -9,6 +9,7 @@
 #include "ui/Colours.h"
 
 #include <cmath>
+#include <limits>
 
 namespace velmor::testing
 {
@@ -171,6 +172,16 @@ TEST_F (MainColumnTest, readingsEaseJumpAfterNoneAndFallAwaySlowly)
     EXPECT_EQ (ui::MainColumn::smoothClarity (-1.0f, -1.0f, 0.5f, 0.1f), -1.0f);
     EXPECT_EQ (ui::MainColumn::smoothClarity (0.05f, -1.0f, 0.5f, 0.1f), -1.0f);
     EXPECT_EQ (ui::MainColumn::smoothClarity (-1.0f, 0.0f, 0.5f, 0.1f), 0.0f);
+
+    // A reading that is not a number counts as none and never sticks.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ (ui::MainColumn::smoothClarity (-1.0f, nan, 0.5f, 0.1f), -1.0f);
+    EXPECT_FLOAT_EQ (ui::MainColumn::smoothClarity (0.5f, nan, 0.5f, 0.1f), 0.4f);
+    readings (nan, nan);
+    run (1.0);
+    readings (0.3f, 0.6f);
+    column.refresh (tick);
+    EXPECT_FLOAT_EQ (column.getClarityWithShown(), 0.6f);
 }
 
 struct SentenceCase
