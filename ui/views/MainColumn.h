@@ -67,8 +67,7 @@ private:
     Knob outputKnob;
 
 public:
-    /** How far the page area is open, 0..1. The editor content sets it together with
-        updateLayout and a repaint, which is what setTransition does. */
+    /** How far the page area is open, 0..1; moved through setTransition. */
     float transition = 0.0f;
 
 private:
