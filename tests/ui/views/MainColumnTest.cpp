@@ -220,7 +220,9 @@ TEST_F (MainColumnTest, explanationsFromTheDisplayAfterTheirHoldTimes)
         for (int i = 0; i < ticksToHold - 2; ++i)
             fresh.refresh (tick);
         if (c.holdSeconds > 0.0)
+        {
             EXPECT_EQ (fresh.getExplanation(), "") << "not before the hold time";
+        }
         for (int i = 0; i < 3; ++i)
             fresh.refresh (tick);
         EXPECT_EQ (fresh.getExplanation(), c.sentence);
@@ -424,9 +426,13 @@ TEST_F (MainColumnTest, picturesWithAndWithoutTheCutGlow)
             const float dial = brightness (image, juce::roundToInt (560.0f * scale), juce::roundToInt ((132.0f - 62.0f + 0.62f * 124.0f) * scale));
             auto& plain = plainDial[scale > 1.0f ? 1 : 0];
             if (glow)
+            {
                 EXPECT_GT (dial, plain + 2.0f) << name;
+            }
             else
+            {
                 plain = dial;
+            }
         }
     }
 }
