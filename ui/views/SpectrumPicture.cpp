@@ -85,38 +85,81 @@ struct RowSpan
 /** Cosine of a slope (pixels per column). */
 inline float slopeCosine (float slope) noexcept { return 1.0f / std::sqrt (1.0f + slope * slope); }
 
-/** Copies rows from (c) .. to (c) - 1 of every column c from source into picture, 32 columns
-    at a time, so that the rows a whole block shares go as one piece of a row. */
+/** Copies rows from (c) .. to (c) - 1 of every column c from source into picture. Columns go
+    in blocks of 32: a row that a whole block needs joins the neighbouring whole blocks in one
+    copy of a row piece; a row only some of its columns need goes pixel by pixel. */
 template <typename From, typename To>
 void copyColumnStretches (const juce::Image::BitmapData& source, juce::Image::BitmapData& picture, int width,
                           From from, To to)
 {
-    constexpr int block = 32;
-    for (int b0 = 0; b0 < width; b0 += block)
+    struct Block
     {
-        const int b1 = std::min (width, b0 + block);
-        int minFrom = std::numeric_limits<int>::max(), maxFrom = 0;
-        int minTo = std::numeric_limits<int>::max(), maxTo = 0;
-        for (int c = b0; c < b1; ++c)
+        int first, end;
+        int minFrom, maxFrom, minTo, maxTo; // over the columns that need rows
+        bool everyColumn;                   // every column of the block needs some rows
+    };
+    constexpr int maxBlocks = 256;
+    const int blockWidth = std::max (32, (width + maxBlocks - 1) / maxBlocks);
+    Block blocks[maxBlocks];
+    int count = 0, rowsFrom = std::numeric_limits<int>::max(), rowsTo = 0;
+    for (int b0 = 0; b0 < width; b0 += blockWidth)
+    {
+        Block b { b0, std::min (width, b0 + blockWidth), std::numeric_limits<int>::max(), 0,
+                  std::numeric_limits<int>::max(), 0, true };
+        for (int c = b.first; c < b.end; ++c)
         {
-            minFrom = std::min (minFrom, from (c));
-            maxFrom = std::max (maxFrom, from (c));
-            minTo = std::min (minTo, to (c));
-            maxTo = std::max (maxTo, to (c));
-        }
-        for (int r = minFrom; r < maxTo; ++r)
-        {
-            const std::uint8_t* in = source.getPixelPointer (b0, r);
-            std::uint8_t* out = picture.getPixelPointer (b0, r);
-            if (r >= maxFrom && r < minTo)
+            if (to (c) <= from (c))
             {
-                std::memcpy (out, in, (size_t) ((b1 - b0) * picture.pixelStride));
+                b.everyColumn = false;
                 continue;
             }
-            for (int c = b0; c < b1; ++c, in += picture.pixelStride, out += picture.pixelStride)
-                if (r >= from (c) && r < to (c))
-                    copyPixel (out, in);
+            b.minFrom = std::min (b.minFrom, from (c));
+            b.maxFrom = std::max (b.maxFrom, from (c));
+            b.minTo = std::min (b.minTo, to (c));
+            b.maxTo = std::max (b.maxTo, to (c));
         }
+        if (b.maxTo == 0)
+            continue;
+        blocks[count++] = b;
+        rowsFrom = std::min (rowsFrom, b.minFrom);
+        rowsTo = std::max (rowsTo, b.maxTo);
+    }
+
+    const int pixel = picture.pixelStride;
+    for (int r = rowsFrom; r < rowsTo; ++r)
+    {
+        const std::uint8_t* in = source.getLinePointer (r);
+        std::uint8_t* out = picture.getLinePointer (r);
+        int runFirst = -1, runEnd = -1;
+        const auto flush = [&]
+        {
+            if (runFirst >= 0)
+                std::memcpy (out + runFirst * pixel, in + runFirst * pixel, (size_t) ((runEnd - runFirst) * pixel));
+            runFirst = -1;
+        };
+        for (int k = 0; k < count; ++k)
+        {
+            const auto& b = blocks[k];
+            const bool whole = b.everyColumn && r >= b.maxFrom && r < b.minTo;
+            if (whole && runEnd == b.first && runFirst >= 0)
+            {
+                runEnd = b.end;
+                continue;
+            }
+            flush();
+            if (whole)
+            {
+                runFirst = b.first;
+                runEnd = b.end;
+                continue;
+            }
+            if (r < b.minFrom || r >= b.maxTo)
+                continue;
+            for (int c = b.first; c < b.end; ++c)
+                if (r >= from (c) && r < to (c))
+                    copyPixel (out + c * pixel, in + c * pixel);
+        }
+        flush();
     }
 }
 
@@ -702,7 +745,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
     copyColumnStretches (fill, picture, width, [this] (int c) { return fillTailFrom[(size_t) c]; },
                          [lastRow] (int) { return lastRow; });
 
-    // The key line last, over everything the columns show, row by row across neighbours.
+    // The key line last, over everything the columns show, in bands of rows across neighbours.
     for (size_t j0 = 0; j0 < columnJobs.size();)
     {
         const size_t j1 = neighbourRun (columnJobs, j0, picture.pixelStride);
@@ -713,10 +756,14 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
                 from = std::min (from, columnJobs[j].keyFirst);
                 to = std::max (to, columnJobs[j].keyEnd);
             }
-        for (int r = from; r < to; ++r)
+        for (int r0 = from; r0 < to; r0 += band)
             for (size_t j = j0; j < j1; ++j)
-                if (r >= columnJobs[j].keyFirst && r < columnJobs[j].keyEnd)
-                    shadeKeyRow (columnJobs[j], r);
+            {
+                const auto& jb = columnJobs[j];
+                const int rowEnd = std::min (r0 + band, jb.keyEnd);
+                for (int r = std::max (r0, jb.keyFirst); r < rowEnd; ++r)
+                    shadeKeyRow (jb, r);
+            }
         j0 = j1;
     }
 
