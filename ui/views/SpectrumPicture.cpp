@@ -15,8 +15,6 @@ namespace velmor::ui
 {
 namespace
 {
-constexpr std::uint64_t hashStart = 0x14650fb0739d0383ull;
-constexpr std::uint64_t fnvPrime = 0x100000001b3ull;
 
 /** One quantised input of a column hash: v at step q, as FNV-1a over its four bytes. */
 void hashInput (std::uint64_t& h, float v, float q) noexcept
@@ -303,6 +301,62 @@ void shadeKeyLine (const ColumnJob& job) noexcept
         shadeKeyRow (job, r);
 }
 
+namespace
+{
+/** Rows a band of neighbouring columns works on together: few enough that every row of the
+    three images stays at hand (at these widths each image row lies on pages of its own). */
+constexpr int band = 8;
+
+/** Composes every job's rows, neighbouring columns together in bands of rows. */
+void composeInBands (const std::vector<ColumnJob>& jobs, int pixelStride) noexcept
+{
+    for (size_t j0 = 0; j0 < jobs.size();)
+    {
+        const size_t j1 = neighbourRun (jobs, j0, pixelStride);
+        int from = std::numeric_limits<int>::max(), to = 0;
+        for (size_t j = j0; j < j1; ++j)
+            if (jobs[j].rangeCount > 0)
+            {
+                from = std::min (from, jobs[j].rangeFirst[0]);
+                to = std::max (to, jobs[j].rangeEnd[jobs[j].rangeCount - 1]);
+            }
+        for (int r0 = from; r0 < to; r0 += band)
+            for (size_t j = j0; j < j1; ++j)
+                for (int k = 0; k < jobs[j].rangeCount; ++k)
+                {
+                    const int a = std::max (r0, jobs[j].rangeFirst[k]), b = std::min (r0 + band, jobs[j].rangeEnd[k]);
+                    if (a < b)
+                        composeColumn (jobs[j], a, b);
+                }
+        j0 = j1;
+    }
+}
+
+/** Draws every job's key line, neighbouring columns together in bands of rows. */
+void shadeKeyLinesInBands (const std::vector<ColumnJob>& jobs, int pixelStride) noexcept
+{
+    for (size_t j0 = 0; j0 < jobs.size();)
+    {
+        const size_t j1 = neighbourRun (jobs, j0, pixelStride);
+        int from = std::numeric_limits<int>::max(), to = 0;
+        for (size_t j = j0; j < j1; ++j)
+            if (jobs[j].keyEnd > jobs[j].keyFirst)
+            {
+                from = std::min (from, jobs[j].keyFirst);
+                to = std::max (to, jobs[j].keyEnd);
+            }
+        for (int r0 = from; r0 < to; r0 += band)
+            for (size_t j = j0; j < j1; ++j)
+            {
+                const int rowEnd = std::min (r0 + band, jobs[j].keyEnd);
+                for (int r = std::max (r0, jobs[j].keyFirst); r < rowEnd; ++r)
+                    shadeKeyRow (jobs[j], r);
+            }
+        j0 = j1;
+    }
+}
+} // namespace
+
 juce::Path buildMonotoneCurvePath (const std::vector<juce::Point<float>>& points)
 {
     juce::Path path;
@@ -384,15 +438,13 @@ void SpectrumView::curveToColumns (const std::vector<juce::Point<float>>& points
     }
 }
 
-void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
+void SpectrumView::prepareColumnCurves()
 {
-    const int width = pictureImage.getWidth(), height = pictureImage.getHeight();
-    if (width <= 0 || height <= 0 || ! backgroundLayer.isValid() || ! fillLayer.isValid())
-        return;
+    const int width = pictureImage.getWidth();
     const float s = layerScale;
     const auto plot = plotBounds;
 
-    // Step 1: curve points in view coordinates.
+    // Curve points in view coordinates.
     const bool widestCut = juce::roundToInt (getRealValue (*stereo)) != 0;
     musicPoints.clear();
     cutPoints.clear();
@@ -412,7 +464,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
     extendCurveEnds (cutPoints);
     extendCurveEnds (keyCurvePoints);
 
-    // Step 2: the curves as one y per pixel column.
+    // The curves as one y per pixel column.
     curveToColumns (musicPoints, musicColumnY);
     if (largestCut > 0.05f)
     {
@@ -431,7 +483,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
     }
     curveToColumns (keyCurvePoints, keyColumnY);
 
-    // Step 3: the ridge, 1 where the cut curve stands well above its neighbourhood.
+    // The ridge, 1 where the cut curve stands well above its neighbourhood.
     ridge = cutColumnY;
     boxMean (ridge, std::max (1, (int) (26.0f * s)), prefixSum);
     for (int c = 0; c < width; ++c)
@@ -439,7 +491,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
     for (int pass = 0; pass < 2; ++pass)
         boxMean (ridge, std::max (1, (int) (5.0f * s)), prefixSum);
 
-    // Step 4: the key line's style at each of its points.
+    // The key line's style at each of its points.
     keyPoints.resize (keyCurvePoints.size());
     for (size_t k = 0; k < keyCurvePoints.size(); ++k)
     {
@@ -468,7 +520,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         style.glowColour[2] = glow.getBlue();
     }
 
-    // Step 5: the key line's local extent, so that steep stretches glow over their height.
+    // The key line's local extent, so that steep stretches glow over their height.
     keyLowScratch.resize ((size_t) width);
     keyHighScratch.resize ((size_t) width);
     keyColumnMinY.resize ((size_t) width);
@@ -486,8 +538,18 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         keyColumnMinY[(size_t) c] = *std::min_element (keyLowScratch.begin() + a, keyLowScratch.begin() + b + 1);
         keyColumnMaxY[(size_t) c] = *std::max_element (keyHighScratch.begin() + a, keyHighScratch.begin() + b + 1);
     }
+}
 
-    // Step 6: the column loop.
+void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
+{
+    const int width = pictureImage.getWidth(), height = pictureImage.getHeight();
+    if (width <= 0 || height <= 0 || ! backgroundLayer.isValid() || ! fillLayer.isValid())
+        return;
+    const float s = layerScale;
+    const auto plot = plotBounds;
+    prepareColumnCurves();
+
+    // The column loop.
     const juce::Image::BitmapData background (backgroundLayer, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData fill (fillLayer, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData picture (pictureImage, juce::Image::BitmapData::readWrite);
@@ -711,32 +773,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         columnJobs.push_back (job);
     }
 
-    // Neighbouring columns are composed together in bands of 8 rows, so that the rows in work
-    // stay few (each image row lies on pages of its own at these widths).
-    constexpr int band = 8;
-    for (size_t j0 = 0; j0 < columnJobs.size();)
-    {
-        const size_t j1 = neighbourRun (columnJobs, j0, picture.pixelStride);
-        int from = std::numeric_limits<int>::max(), to = 0;
-        for (size_t j = j0; j < j1; ++j)
-            if (columnJobs[j].rangeCount > 0)
-            {
-                from = std::min (from, columnJobs[j].rangeFirst[0]);
-                to = std::max (to, columnJobs[j].rangeEnd[columnJobs[j].rangeCount - 1]);
-            }
-        for (int r0 = from; r0 < to; r0 += band)
-            for (size_t j = j0; j < j1; ++j)
-            {
-                const auto& jb = columnJobs[j];
-                for (int k = 0; k < jb.rangeCount; ++k)
-                {
-                    const int a = std::max (r0, jb.rangeFirst[k]), b = std::min (r0 + band, jb.rangeEnd[k]);
-                    if (a < b)
-                        composeColumn (jb, a, b);
-                }
-            }
-        j0 = j1;
-    }
+    composeInBands (columnJobs, picture.pixelStride);
 
     // With force the background above each column's first row, and always the fill tails.
     if (force)
@@ -745,29 +782,10 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
     copyColumnStretches (fill, picture, width, [this] (int c) { return fillTailFrom[(size_t) c]; },
                          [lastRow] (int) { return lastRow; });
 
-    // The key line last, over everything the columns show, in bands of rows across neighbours.
-    for (size_t j0 = 0; j0 < columnJobs.size();)
-    {
-        const size_t j1 = neighbourRun (columnJobs, j0, picture.pixelStride);
-        int from = std::numeric_limits<int>::max(), to = 0;
-        for (size_t j = j0; j < j1; ++j)
-            if (columnJobs[j].keyEnd > columnJobs[j].keyFirst)
-            {
-                from = std::min (from, columnJobs[j].keyFirst);
-                to = std::max (to, columnJobs[j].keyEnd);
-            }
-        for (int r0 = from; r0 < to; r0 += band)
-            for (size_t j = j0; j < j1; ++j)
-            {
-                const auto& jb = columnJobs[j];
-                const int rowEnd = std::min (r0 + band, jb.keyEnd);
-                for (int r = std::max (r0, jb.keyFirst); r < rowEnd; ++r)
-                    shadeKeyRow (jb, r);
-            }
-        j0 = j1;
-    }
+    // The key line last, over everything the columns show.
+    shadeKeyLinesInBands (columnJobs, picture.pixelStride);
 
-    // Step 7: the changed areas.
+    // The changed areas.
     if (force)
     {
         changed.add ({ 0, 0, width, height });
