@@ -15,7 +15,6 @@ namespace velmor::ui
 {
 namespace
 {
-
 /** One quantised input of a column hash: v at step q, as FNV-1a over its four bytes. */
 void hashInput (std::uint64_t& h, float v, float q) noexcept
 {
@@ -83,9 +82,9 @@ struct RowSpan
 /** Cosine of a slope (pixels per column). */
 inline float slopeCosine (float slope) noexcept { return 1.0f / std::sqrt (1.0f + slope * slope); }
 
-/** Copies rows from (c) .. to (c) - 1 of every column c from source into picture. Columns go
-    in blocks of 32: a row that a whole block needs joins the neighbouring whole blocks in one
-    copy of a row piece; a row only some of its columns need goes pixel by pixel. */
+/** Copies rows from (c) .. to (c) - 1 of every column c from source into picture, each row
+    in pieces as long as the neighbouring columns that need it. Columns are looked at in blocks
+    of 32, so that a row a whole block needs is taken at once. */
 template <typename From, typename To>
 void copyColumnStretches (const juce::Image::BitmapData& source, juce::Image::BitmapData& picture, int width,
                           From from, To to)
@@ -138,24 +137,28 @@ void copyColumnStretches (const juce::Image::BitmapData& source, juce::Image::Bi
         for (int k = 0; k < count; ++k)
         {
             const auto& b = blocks[k];
-            const bool whole = b.everyColumn && r >= b.maxFrom && r < b.minTo;
-            if (whole && runEnd == b.first && runFirst >= 0)
+            const auto take = [&] (int first, int end)
             {
-                runEnd = b.end;
-                continue;
-            }
-            flush();
-            if (whole)
+                if (runFirst >= 0 && runEnd == first)
+                {
+                    runEnd = end;
+                    return;
+                }
+                flush();
+                runFirst = first;
+                runEnd = end;
+            };
+            if (b.everyColumn && r >= b.maxFrom && r < b.minTo)
             {
-                runFirst = b.first;
-                runEnd = b.end;
+                take (b.first, b.end);
                 continue;
             }
             if (r < b.minFrom || r >= b.maxTo)
                 continue;
+            // Only some columns need this row.
             for (int c = b.first; c < b.end; ++c)
                 if (r >= from (c) && r < to (c))
-                    copyPixel (out + c * pixel, in + c * pixel);
+                    take (c, c + 1);
         }
         flush();
     }

@@ -15,7 +15,6 @@ namespace velmor::ui
 {
 namespace
 {
-
 void mix (std::uint64_t& h, std::uint64_t v) noexcept { h = (h ^ v) * fnvPrime; }
 
 std::uint32_t bitsOf (float v) noexcept
