@@ -1,5 +1,6 @@
 // The spectrum view's model: coordinate maps, the smoothing of the engine's display, the
 // deepest-cut reading, the parameter hash, the repaint decision and the update throttle.
+#include "processor/PresetManager.h"
 #include "processor/VelmorProcessor.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/ui/TestPictures.h"
@@ -179,6 +180,22 @@ TEST (SpectrumViewHash, changesForEveryShownInputAndNothingElse)
         change.apply (f);
         EXPECT_EQ (f.view->parameterHash() != before, change.changesHash) << change.what;
     }
+}
+
+TEST (SpectrumViewHash, changesWithTheLoadedPresetsName)
+{
+    // The guidance names the loaded preset, so its name counts as shown.
+    testing::ParameterTree tree;
+    dsp::EngineDisplay display;
+    std::atomic<int> senders { 0 }, receivers { 0 };
+    std::atomic<bool> mirrors { false };
+    PresetManager presets (tree.state);
+    ui::SpectrumView view ({ tree.state, display, senders, receivers, mirrors, &presets });
+    const auto before = view.parameterHash();
+    presets.currentName = "Dialogue over music";
+    EXPECT_NE (view.parameterHash(), before);
+    presets.currentName = "Default";
+    EXPECT_EQ (view.parameterHash(), before);
 }
 
 TEST (SpectrumViewRefresh, firstTickRepaintsTheWholeView)
