@@ -15,6 +15,39 @@ struct EnvelopeCoefficients
     int holdHops = 0;      // hops the first stage holds before it releases
 };
 
+/** One two-stage envelope: stage 1 attacks, holds and releases toward a goal, stage 2
+    follows stage 1. */
+struct EnvelopeState
+{
+    float stage1 = 0.0f;
+    float stage2 = 0.0f;
+    int holdCounter = 0; // hops stage 1 still holds before it releases
+};
+
+/** One hop of the envelope toward goal; returns stage 2. Stage 1 rises with attack1 (and
+    re-arms the hold of holdHops hops), then holds, then falls with release1; stage 2 follows
+    with attack2 while below stage 1, else release2. The channel cut and the timing picture
+    both step their envelopes here. */
+inline float stepEnvelope (EnvelopeState& e, float goal, float attack1, float attack2, float release1,
+                           float release2, int holdHops) noexcept
+{
+    if (goal > e.stage1)
+    {
+        e.stage1 += (goal - e.stage1) * attack1;
+        e.holdCounter = holdHops;
+    }
+    else if (e.holdCounter > 0)
+    {
+        --e.holdCounter;
+    }
+    else
+    {
+        e.stage1 += (goal - e.stage1) * release1;
+    }
+    e.stage2 += (e.stage1 - e.stage2) * (e.stage1 > e.stage2 ? attack2 : release2);
+    return e.stage2;
+}
+
 /** x clamped to 0..1 (NaN counts as 0), then x^2 (3 - 2x). Inline, and with its two
     comparisons one after the other rather than nested, so that loops over the bands can
     vectorise it (a nested comparison would only be evaluated on one side of the first). */

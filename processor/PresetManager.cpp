@@ -25,10 +25,23 @@ constexpr int maxPresetNameBytes = 200;
     return c < 0x20 || (c >= 0x7f && c < 0xa0);
 }
 
+[[nodiscard]] bool isPresetFileName (const juce::File& file)
+{
+    return file.getFileExtension().equalsIgnoreCase (presetExtension);
+}
+
+// The parameter's default in real units, as a captured sound would hold it.
+[[nodiscard]] float defaultRealValue (const juce::RangedAudioParameter& parameter)
+{
+    const auto& range = parameter.getNormalisableRange();
+    return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getDefaultValue())));
+}
+} // namespace
+
 // A preset name made safe as a file name inside the presets folder: without separators,
 // the characters the framework deems illegal, control characters and leading dots (no "..",
 // no hidden files), trimmed and cut to the length limits. Empty when nothing is left.
-[[nodiscard]] juce::String legalPresetName (const juce::String& name)
+juce::String legalPresetName (const juce::String& name)
 {
     const auto legal = juce::File::createLegalFileName (name.trim());
     juce::String result;
@@ -54,19 +67,6 @@ constexpr int maxPresetNameBytes = 200;
 
     return result.trimEnd();
 }
-
-[[nodiscard]] bool isPresetFileName (const juce::File& file)
-{
-    return file.getFileExtension().equalsIgnoreCase (presetExtension);
-}
-
-// The parameter's default in real units, as a captured sound would hold it.
-[[nodiscard]] float defaultRealValue (const juce::RangedAudioParameter& parameter)
-{
-    const auto& range = parameter.getNormalisableRange();
-    return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getDefaultValue())));
-}
-} // namespace
 
 juce::File getPresetsFolder()
 {
@@ -273,7 +273,7 @@ bool PresetManager::loadPresetFile (const juce::File& file)
         return false;
 
     auto sound = readSoundParams (*root);
-    migrateSound (sound, root->getIntAttribute ("version", 1));
+    migrateSound (sound, readSoundVersion (*root, 1));
 
     applySound (sound, true);
     currentName = file.getFileNameWithoutExtension();

@@ -1,0 +1,258 @@
+// Tests of the timing picture on a real processor: the simulated burst against the engine's
+// own envelope over the same gate, where the Attack and Release marks land, the window and
+// burst limits, the held-key curve, the time labels, the handle drags and resets as gestures,
+// and headless pictures.
+#include "ui/views/MotionView.h"
+
+#include "engine/Curves.h"
+#include "processor/Parameters.h"
+#include "tests/ui/views/ViewTestSupport.h"
+
+#include <cmath>
+
+namespace velmor::testing
+{
+namespace
+{
+using ui::MotionView;
+
+/** The view at the size the Timing page gives it (340 x 190): plot (18, 14, 304, 148). */
+class MotionViewTest : public ProcessorFixture
+{
+protected:
+    MotionViewTest() { view.setBounds (12, 12, 340, 190); }
+
+    struct Timing
+    {
+        float attack, hold, release, smooth, lookahead;
+        bool autoTiming;
+    };
+
+    void apply (const Timing& t)
+    {
+        set (ids::attack, t.attack);
+        set (ids::hold, t.hold);
+        set (ids::release, t.release);
+        set (ids::smooth, t.smooth);
+        set (ids::lookahead, t.lookahead);
+        set (ids::autotime, t.autoTiming ? 1.0f : 0.0f);
+    }
+
+    /** The engine's envelope over the key gate (open while 0 <= t + lookahead < burst). */
+    static std::vector<float> engineRun (const ui::MotionScenario& s, float lookahead, float attack, float release,
+                                         float hold, float smooth)
+    {
+        dsp::EnvelopeCoefficients c;
+        dsp::computeEnvelopeCoefficients (c, attack, release, hold, smooth, s.stepMs / 1000.0f);
+        dsp::EnvelopeState e;
+        std::vector<float> out;
+        for (std::size_t i = 0; i < s.samples.size(); ++i)
+        {
+            const float t = s.startMs + static_cast<float> (i) * s.stepMs + lookahead;
+            out.push_back (dsp::stepEnvelope (e, t >= 0.0f && t < s.burstMs ? 1.0f : 0.0f, c.attack1, c.attack2,
+                                              c.release1, c.release2, c.holdHops));
+        }
+        return out;
+    }
+
+    [[nodiscard]] juce::Point<float> handleAt (int h)
+    {
+        const auto s = view.buildScenario();
+        return h == MotionView::attackHandle ? juce::Point<float> (view.timeToX (s, s.attackMarkMs), view.cutToY (0.632f))
+                                             : juce::Point<float> (view.timeToX (s, s.releaseMarkMs), view.cutToY (0.368f));
+    }
+
+    MotionView view { *processor };
+    Mouse mouse { view };
+};
+} // namespace
+
+TEST_F (MotionViewTest, theBurstIsTheEnginesEnvelopeOverTheSameGate)
+{
+    for (const auto& t : { Timing { 8.0f, 0.0f, 160.0f, 50.0f, 0.0f, true }, Timing { 2.0f, 40.0f, 600.0f, 0.0f, 10.0f, false },
+                           Timing { 100.0f, 500.0f, 3000.0f, 100.0f, 30.0f, true } })
+    {
+        SCOPED_TRACE (::testing::Message() << "attack " << t.attack << " release " << t.release);
+        apply (t);
+        const auto s = view.buildScenario();
+        ASSERT_FALSE (s.samples.empty());
+        EXPECT_EQ (s.samples, engineRun (s, t.lookahead, get (ids::attack), get (ids::release), get (ids::hold), t.smooth / 100.0f));
+
+        const auto held = view.simulate (s);
+        if (t.autoTiming)
+        {
+            EXPECT_EQ (held, engineRun (s, t.lookahead, get (ids::attack), 3.0f * get (ids::release), get (ids::hold) + 120.0f,
+                                        t.smooth / 100.0f));
+        }
+        else
+        {
+            EXPECT_TRUE (held.empty());
+        }
+    }
+}
+
+TEST_F (MotionViewTest, theMarksSitAtOneTimeConstantOfAttackAndAfterHoldPlusRelease)
+{
+    // Smooth 0: one stage, so the cut reaches 63.2 % one attack after the key starts and is
+    // back to 36.8 % of its peak one release after the key and the hold end.
+    for (const auto& t : { Timing { 8.0f, 0.0f, 160.0f, 0.0f, 0.0f, false }, Timing { 20.0f, 50.0f, 400.0f, 0.0f, 10.0f, false } })
+    {
+        SCOPED_TRACE (t.attack);
+        apply (t);
+        const auto s = view.buildScenario();
+        EXPECT_NEAR (s.attackMarkMs, t.attack - t.lookahead, s.stepMs + 0.05f);
+        EXPECT_NEAR (s.releaseMarkMs, s.burstMs - t.lookahead + t.hold + t.release, 2.0f * s.stepMs + 0.05f);
+    }
+}
+
+TEST_F (MotionViewTest, burstAndWindowStayWithinTheirLimits)
+{
+    struct Case
+    {
+        Timing timing;
+        float burst, span;
+    };
+    for (const auto& c : { Case { { 1.0f, 0.0f, 160.0f, 50.0f, 0.0f, false }, 60.0f, -1.0f },
+                           Case { { 100.0f, 0.0f, 160.0f, 50.0f, 0.0f, false }, 480.0f, -1.0f },
+                           Case { { 8.0f, 0.0f, 3000.0f, 50.0f, 0.0f, false }, 90.0f, 6000.0f },
+                           // burst 90, lead-in 34.2 ms, tail 4.2 x 160 ms: 90 + 672 + 20 + 34.2 ms.
+                           Case { { 8.0f, 0.0f, 160.0f, 50.0f, 0.0f, false }, 90.0f, 816.2f },
+                           // Auto timing: the tail is 3 x 2.6 x 160 + 120 ms.
+                           Case { { 8.0f, 0.0f, 160.0f, 50.0f, 0.0f, true }, 90.0f, 1512.2f } })
+    {
+        apply (c.timing);
+        const auto s = view.buildScenario();
+        EXPECT_FLOAT_EQ (s.burstMs, c.burst);
+        if (c.span > 0.0f)
+        {
+            EXPECT_NEAR (s.spanMs, c.span, 1e-3f);
+        }
+        EXPECT_LE (s.samples.size(), 3001u);
+        EXPECT_EQ (s.samples.size(), static_cast<std::size_t> (s.spanMs / s.stepMs) + 1);
+    }
+}
+
+TEST_F (MotionViewTest, lookaheadStartsTheCutBeforeTheKey)
+{
+    apply ({ 8.0f, 0.0f, 160.0f, 50.0f, 0.0f, false });
+    auto s = view.buildScenario();
+    for (std::size_t i = 0; i < s.samples.size(); ++i)
+        if (s.startMs + static_cast<float> (i) * s.stepMs < 0.0f)
+        {
+            ASSERT_EQ (s.samples[i], 0.0f) << i;
+        }
+
+    set (ids::lookahead, 10.0f);
+    s = view.buildScenario();
+    const auto at = [&s] (float ms) { return s.samples[static_cast<std::size_t> ((ms - s.startMs) / s.stepMs)]; };
+    EXPECT_EQ (at (-10.5f), 0.0f);
+    EXPECT_GT (at (-5.0f), 0.1f);
+}
+
+TEST_F (MotionViewTest, theTimeAxisSpansThePlotAndCrossingsFallBackToTheRightEdge)
+{
+    const auto s = view.buildScenario();
+    EXPECT_FLOAT_EQ (view.timeToX (s, s.startMs), 18.0f);
+    EXPECT_NEAR (view.timeToX (s, s.startMs + s.spanMs), 322.0f, 1e-3f);
+    EXPECT_FLOAT_EQ (view.cutToY (1.0f), 14.0f + 0.86f * 148.0f);
+    EXPECT_FLOAT_EQ (view.firstCrossingX (s, view.cutToY (1.0f) + 1.0f), 322.0f);
+    EXPECT_LT (view.firstCrossingX (s, view.cutToY (0.5f)), view.timeToX (s, s.attackMarkMs));
+}
+
+TEST_F (MotionViewTest, timeLabelsSwitchFromMsToSeconds)
+{
+    struct Case
+    {
+        float ms;
+        const char* text;
+    };
+    for (const auto& c : { Case { 1500.0f, "1.5 s" }, Case { 1000.0f, "1 s" }, Case { 2250.0f, "2.25 s" }, Case { 4.0f, "4.0 ms" },
+                           Case { 0.1f, "0.1 ms" }, Case { 180.0f, "180 ms" }, Case { 12.5f, "12.5 ms" }, Case { 10.0f, "10 ms" } })
+        EXPECT_EQ (ui::formatTimeLabel (c.ms), juce::String (c.text)) << c.ms;
+}
+
+TEST_F (MotionViewTest, draggingAttackAndReleaseDoublesOrHalvesPer60Px)
+{
+    struct Case
+    {
+        int handle;
+        float dx;
+        bool shift;
+        const char* id;
+        float expected;
+    };
+    for (const auto& c : { Case { MotionView::attackHandle, 60.0f, false, ids::attack, 16.0f },
+                           Case { MotionView::attackHandle, 240.0f, true, ids::attack, 16.0f },
+                           Case { MotionView::attackHandle, 600.0f, false, ids::attack, 250.0f },
+                           Case { MotionView::attackHandle, -600.0f, false, ids::attack, 0.1f },
+                           Case { MotionView::releaseHandle, -60.0f, false, ids::release, 80.0f },
+                           Case { MotionView::releaseHandle, -600.0f, false, ids::release, 5.0f },
+                           Case { MotionView::releaseHandle, 600.0f, false, ids::release, 3000.0f } })
+    {
+        SCOPED_TRACE (::testing::Message() << c.id << " " << c.dx);
+        set (ids::attack, 8.0f);
+        set (ids::release, 160.0f);
+        ParameterRecorder recorder (*processor);
+        const auto from = handleAt (c.handle);
+        ASSERT_EQ (view.findHandleAt (from), c.handle);
+        mouse.drag (from, from + juce::Point<float> (c.dx, 0.0f), c.shift);
+        EXPECT_NEAR (get (c.id), c.expected, 0.006f);
+        const std::string id (c.id);
+        EXPECT_EQ (recorder.condensed(), (std::vector<std::string> { "begin " + id, "set " + id, "end " + id }));
+    }
+}
+
+TEST_F (MotionViewTest, doubleClickingAHandleResetsItInOneGestureAndElsewhereNothing)
+{
+    set (ids::attack, 30.0f);
+    set (ids::release, 900.0f);
+    ParameterRecorder recorder (*processor);
+    mouse.doubleClick ({ 30.0f, 150.0f });
+    mouse.click (handleAt (MotionView::attackHandle));
+    EXPECT_TRUE (recorder.events.empty());
+
+    mouse.doubleClick (handleAt (MotionView::attackHandle));
+    EXPECT_EQ (recorder.condensed(), (std::vector<std::string> { "begin attack", "set attack", "end attack" }));
+    EXPECT_FLOAT_EQ (get (ids::attack), 8.0f);
+    mouse.doubleClick (handleAt (MotionView::releaseHandle));
+    EXPECT_FLOAT_EQ (get (ids::release), 160.0f);
+}
+
+TEST_F (MotionViewTest, helpFollowsTheHandleAndTheAutoTimingSwitch)
+{
+    mouse.move (handleAt (MotionView::releaseHandle));
+    EXPECT_EQ (view.getHelpText().first, "Release");
+    mouse.move ({ 30.0f, 150.0f });
+    set (ids::autotime, 1.0f);
+    EXPECT_TRUE (view.getHelpText().second.contains ("The dashed line"));
+    set (ids::autotime, 0.0f);
+    EXPECT_TRUE (view.getHelpText().second.endsWith ("The light above the line is the room it makes."));
+}
+
+TEST_F (MotionViewTest, picturesShowTheBurstTheHandlesAndTheHeldKeyOnlyWithAutoTiming)
+{
+    struct Case
+    {
+        const char* name;
+        Timing timing;
+    };
+    for (const auto& c : { Case { "motion_auto", { 8.0f, 0.0f, 160.0f, 50.0f, 0.0f, true } },
+                           Case { "motion_manual_lookahead", { 8.0f, 30.0f, 300.0f, 50.0f, 10.0f, false } } })
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            apply (c.timing);
+            const auto name = juce::String (c.name) + "_x" + juce::String (static_cast<int> (scale));
+            const auto image = takePicture (view, name, scale);
+            const auto s = view.buildScenario();
+            const auto px = [scale] (float v) { return static_cast<int> (std::floor (v * scale)); };
+
+            // Handle discs are dark at their centres; the key bar is bright.
+            const auto attack = handleAt (MotionView::attackHandle);
+            EXPECT_LT (brightness (image, px (attack.x), px (attack.y)), 25.0f) << name;
+            EXPECT_GT (brightness (image, px (view.timeToX (s, 0.5f * s.burstMs)), px (14.0f + 148.0f - 1.75f)), 180.0f) << name;
+
+            const auto held = view.simulate (s);
+            EXPECT_EQ (held.empty(), ! c.timing.autoTiming) << name;
+        }
+}
+} // namespace velmor::testing

@@ -1,0 +1,230 @@
+#include "ui/EditorContent.h"
+
+#include "processor/Parameters.h"
+#include "ui/Colours.h"
+#include "ui/DrawingKit.h"
+#include "ui/Typefaces.h"
+
+#include <cmath>
+
+namespace velmor
+{
+namespace
+{
+constexpr float statusFontHeight = 12.714844f; // 10.5 design size
+constexpr float helpFontHeight = 13.925781f;   // 11.5 design size
+constexpr float emptySegmentWidth = 18.0f;
+
+float rawValue (const VelmorProcessor& p, const char* id)
+{
+    const auto* v = p.parameters.getRawParameterValue (id);
+    return v != nullptr ? v->load() : 0.0f;
+}
+} // namespace
+
+VelmorEditor::Content::Content (VelmorProcessor& p)
+    : processor (p), spectrum (p), column (p), sensitivityPage (p), timingPage (p), frequenciesPage (p), keyPage (p),
+      stereoPage (p), tabs (ui::pageNames())
+{
+    addAndMakeVisible (spectrum);
+    addAndMakeVisible (header);
+    addAndMakeVisible (column);
+    for (int i = 0; i < pageCount; ++i)
+        addChildComponent (pageAt (i));
+    addAndMakeVisible (tabs); // last, so it lies above the pages
+    tabs.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setOpaque (true);
+
+    tabs.onChange = [this] (int index) { selectPage (index); };
+
+    // The page that was open when the window last closed reappears fully open.
+    // (Selecting page c >= 0 makes it the tab bar's last open page too; with none it stays 0.)
+    const int c = juce::jlimit (-1, pageCount - 1, processor.page.load());
+    tabs.setSelected (juce::jmin (c, ui::pageNames().size() - 1), false);
+    openPage = juce::jmax (c, 0);
+    pageTransition = c >= 0 ? 1.0f : 0.0f;
+
+    header.onKey = [this] { openKeyPage(); };
+
+    // The spectrum view draws this backdrop behind its picture: its background layer is made
+    // again with it.
+    spectrum.backdrop = &backdrop;
+    spectrum.backdropOffset = { 0.0f, 64.0f };
+    spectrum.backgroundLayer = {};
+    spectrum.layerKey = {};
+    spectrum.repaint();
+}
+
+VelmorEditor::Content::~Content() = default;
+
+ui::Page& VelmorEditor::Content::pageAt (int index) noexcept
+{
+    switch (index)
+    {
+        case 0: return sensitivityPage;
+        case 1: return timingPage;
+        case 2: return frequenciesPage;
+        case 3: return keyPage;
+        default: return stereoPage;
+    }
+}
+
+void VelmorEditor::Content::resized()
+{
+    header.setBounds (0, 0, 1120, 64);
+    spectrum.setBounds (0, 64, 1120, 376);
+    column.setBounds (0, 440, 1120, 250);
+    // The tabs without the end element's 19 px allowance are centred on x = 560.
+    const int w = tabs.preferredWidth();
+    tabs.setBounds (560 - (w - 19) / 2, 662, w, 28);
+    statusArea = { 0, 692, 1120, 24 };
+    layoutPages();
+}
+
+void VelmorEditor::Content::layoutPages()
+{
+    const float t = pageTransition;
+    const float b = t * t * (3.0f - 2.0f * t);
+    const float bc = juce::jlimit (0.0f, 1.0f, b);
+
+    if (std::abs (bc - column.transition) >= 1.0e-4f)
+    {
+        column.transition = bc;
+        column.updateLayout();
+        column.repaint();
+    }
+
+    // The open page slides up 10 px as it fades in, transparent until a quarter of the way.
+    const int y = 446 + juce::roundToInt (10.0f * (1.0f - b));
+    const float alpha = juce::jlimit (0.0f, 1.0f, (b - 0.25f) / 0.75f);
+    for (int i = 0; i < pageCount; ++i)
+    {
+        auto& page = pageAt (i);
+        page.setBounds (36, y, 840, 214);
+        page.setVisible (b > 0.001f && i == openPage);
+        page.setAlpha (alpha);
+    }
+}
+
+void VelmorEditor::Content::selectPage (int index)
+{
+    processor.page = index;
+    if (index >= 0)
+        openPage = index;
+    layoutPages();
+}
+
+void VelmorEditor::Content::openKeyPage()
+{
+    const int index = juce::jmin (ui::pageNames().size() - 1, 3);
+    if (tabs.getSelected() == index)
+        return;
+    tabs.setSelected (index, true);
+}
+
+void VelmorEditor::Content::advanceSpectrum (double dt)
+{
+    spectrum.advance (dt);
+    spectrumElapsed += dt;
+    if (! spectrum.needsRepaint())
+        return;
+
+    // The picture spends about 15 % of the time drawing, updates at least 15 times a second
+    // while anything moves, and follows a dragged handle at every step.
+    double interval = 0.0;
+    if (spectrum.dragSide == 0)
+    {
+        const double x = (spectrum.updateCostMs + spectrum.paintCostMs) * 0.001 / 0.15;
+        interval = x >= 0.0 ? juce::jmin (x, 1.0 / 15.0) : 0.0;
+    }
+    if (interval <= spectrumElapsed + 0.002)
+    {
+        spectrum.updatePicture();
+        spectrumElapsed = 0.0;
+    }
+}
+
+juce::String VelmorEditor::Content::latencyText() const
+{
+    // A sender in a Link group adds no lookahead.
+    const bool sending = rawValue (processor, ids::link) > 0.5f && rawValue (processor, ids::linkrole) > 0.5f;
+    const float ms = sending ? 0.0f : rawValue (processor, ids::lookahead);
+    return juce::String (ms, 1) + " ms";
+}
+
+juce::String VelmorEditor::Content::sampleRateText() const
+{
+    const double sr = processor.engine.bands.sampleRate;
+    const double k = sr / 1000.0;
+    const double whole = std::round (k);
+    // A rate within 1 Hz of whole kilohertz shows no decimals at all ("48 kHz", never "47.9995").
+    if (std::abs (sr - whole * 1000.0) < 1.0)
+        return juce::String (static_cast<juce::int64> (whole)) + " kHz";
+    return juce::String (k, 1) + " kHz";
+}
+
+void VelmorEditor::Content::paint (juce::Graphics& g)
+{
+    backdrop.draw (g, getLocalBounds().toFloat(), {});
+
+    const auto area = statusArea.toFloat();
+    const float x0 = area.getX() + 30.0f;
+    const float y = area.getY();
+    const float w = juce::jmax (area.getWidth() - 60.0f, 0.0f);
+    const float h = area.getHeight();
+
+    // The values, right-aligned 30 px from the right edge: "Latency", its value, a gap, the rate.
+    const auto font = ui::makeFont (statusFontHeight, ui::regular, 0.0f, true);
+    const juce::String latencyCaption ("Latency");
+    const auto latency = latencyText();
+    const auto rate = sampleRateText();
+    struct Segment
+    {
+        juce::String text;
+        float width;
+        juce::Colour colour;
+    };
+    const Segment segments[] = {
+        { latencyCaption, font.getStringWidthFloat (latencyCaption) + 5.0f, ui::Palette::textDim },
+        { latency, font.getStringWidthFloat (latency), ui::Palette::textMuted },
+        { {}, emptySegmentWidth, {} },
+        { rate, font.getStringWidthFloat (rate), ui::Palette::textDim },
+    };
+    float total = 2.0f;
+    for (const auto& s : segments)
+        total += s.width;
+    const float valuesWidth = juce::jmin (w, total);
+
+    g.setFont (font);
+    float x = x0 + w - valuesWidth;
+    float remaining = valuesWidth;
+    for (const auto& s : segments)
+    {
+        if (s.text.isEmpty())
+        {
+            const float advance = juce::jmin (remaining, emptySegmentWidth);
+            x += advance;
+            remaining -= advance;
+            continue;
+        }
+        const float box = juce::jmin (remaining, s.width + 1.0f);
+        g.setColour (s.colour);
+        g.drawText (s.text, juce::Rectangle<float> (x, y, box, h), juce::Justification::centredLeft, false);
+        x += box;
+        remaining -= box;
+    }
+
+    // The help, with 28 px of air before the values.
+    const juce::Rectangle<float> help (x0, y, juce::jmax (w - valuesWidth - 28.0f, 0.0f), h);
+    if (statusTitle.isNotEmpty())
+    {
+        ui::drawHelpLine (g, statusTitle, statusText, help, helpFontHeight, ui::Palette::text, ui::Palette::textMuted);
+    }
+    else
+    {
+        g.setFont (ui::makeFont (helpFontHeight, ui::regular, 0.0f, false));
+        g.setColour (ui::Palette::textDim);
+        g.drawText (statusText, help, juce::Justification::centredLeft, true);
+    }
+}
+} // namespace velmor
