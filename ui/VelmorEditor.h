@@ -80,6 +80,8 @@ public:
     /** Escape while a side of the spectrum picture is pinned unpins it; every other key goes on
         to the host. */
     bool keyPressed (const juce::KeyPress& key) override;
+    /** A gesture finished without the mouse (a typed value): the timer makes its undo entry. */
+    void noteFinishedGesture() noexcept { gesturePending = true; }
     /** Every 250 ms: the undo entry of a finished gesture. */
     void timerCallback() override;
 

@@ -6,6 +6,7 @@
 #include "engine/Curves.h"
 #include "processor/ParameterText.h"
 #include "ui/Typefaces.h"
+#include "ui/VelmorEditor.h"
 #include "ui/ValueEntry.h"
 
 #include <algorithm>
@@ -388,6 +389,9 @@ void SpectrumView::finishValueEntry (bool commit)
         value = side == 1 ? std::min (limitsApartBelow * getRealValue (*focusHi), value)
                           : std::max (limitsApartAbove * getRealValue (*focusLo), value);
         setAsGesture (limit, value);
+        // Return is no mouse event: the window is told, so that the value gets its undo entry.
+        if (auto* window = findParentComponentOfClass<VelmorEditor>())
+            window->noteFinishedGesture();
     }
 
     // Removed one message later: this may run inside the editor's own callback. Only the
