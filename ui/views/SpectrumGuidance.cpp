@@ -66,6 +66,11 @@ void SpectrumView::buildControls()
     keyRoleButton.onClick = [this] { setRole (true); };
     musicRoleButton.onClick = [this] { setRole (false); };
 
+    setRoleHelp();
+}
+
+void SpectrumView::setRoleHelp()
+{
     setHelp (keyRoleButton, "This is the dialogue",
              "Makes this Velmor the key for Link group A: it passes this track through unchanged and tells the "
              "Velmors set to receive in group A what it hears.");
@@ -149,6 +154,7 @@ void SpectrumView::updateGuidance()
         const auto keyCaption = "This is the " + hostProfile->keyNoun;
         if (keyRoleButton.getButtonText() != keyCaption)
             keyRoleButton.setButtonText (keyCaption);
+        setRoleHelp(); // in the words of the host profile in use (unchanged values cost nothing)
         const auto font = buttonFont();
         const int w1 = juce::roundToInt (font.getStringWidthFloat (keyRoleButton.getButtonText()) + 40.0f);
         const int w2 = juce::roundToInt (font.getStringWidthFloat (musicRoleButton.getButtonText()) + 40.0f);
@@ -215,6 +221,8 @@ std::pair<juce::String, juce::Colour> SpectrumView::statusLineText() const
     if (rawValue (tree, ids::bypass) > 0.5f)
         return { "Bypassed", Palette::amber };
 
+    const int listen = (int) rawValue (tree, ids::listen);
+    const auto dot = listen == 1 ? Palette::lilac : (listen == 2 ? Palette::textBright : Palette::accent);
     const int link = juce::jlimit (0, 4, (int) rawValue (tree, ids::link));
     if (link > 0 && rawValue (tree, ids::linkrole) > 0.5f)
     {
@@ -222,15 +230,13 @@ std::pair<juce::String, juce::Colour> SpectrumView::statusLineText() const
         const auto receivers = fed <= 0 ? juce::String ("no receiver yet")
                              : fed == 1 ? juce::String ("1 Velmor makes room")
                                         : juce::String (fed) + " Velmors make room";
-        return { "Sending to Link " + linkGroupChoices()[link] + ", not changing this track (" + receivers + ")",
-                 Palette::accent };
+        return { "Sending to Link " + linkGroupChoices()[link] + ", not changing this track (" + receivers + ")", dot };
     }
 
-    const int listen = (int) rawValue (tree, ids::listen);
     if (listen == 1)
-        return { "Hearing only what Velmor takes away", Palette::lilac };
+        return { "Hearing only what Velmor takes away", dot };
     if (listen == 2)
-        return { "Hearing the key", Palette::textBright };
+        return { "Hearing the key", dot };
     return {};
 }
 

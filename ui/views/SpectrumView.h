@@ -310,6 +310,8 @@ private:
     [[nodiscard]] static juce::StringArray listenLabels();
     /** The constructor's part for the children: listen selector and role buttons. */
     void buildControls();
+    /** The role buttons' hover help, in the host profile's words. */
+    void setRoleHelp();
     /** The preset services when the view has them (null when built from bare sources). */
     [[nodiscard]] PresetManager* presetServices() const noexcept;
 
