@@ -442,9 +442,9 @@ TEST_F (EditorTest, aChildOfTheSpectrumViewNeverShowsThePicturesHelp)
     EXPECT_EQ (c.statusTitle, "");
     EXPECT_EQ (c.statusText, defaultHelp);
 
-    // The picture itself answers for itself, here with nothing: the default text shows.
+    // The picture itself answers for itself: with nothing under the pointer, the picture's help.
     e.updateHoverHelp (&c.spectrum);
-    EXPECT_EQ (c.statusText, defaultHelp);
+    EXPECT_EQ (c.statusTitle, "The picture");
 }
 
 TEST_F (EditorTest, aSegmentedControlExplainsTheHoveredSegmentElseItsOwnHelp)
