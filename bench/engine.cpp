@@ -37,7 +37,7 @@ struct Case
 {
     double sampleRate = 48000.0;
     int mainChannels = 2;
-    int stereo = 0;
+    int stereo = kStereoLinked;
     Key key = Key::steady;
     float tonal = 0.0f;
     int blockSize = 512;
@@ -233,8 +233,8 @@ void registerCases()
         { "rate_44k1", with ([] (Case& c) { c.sampleRate = 44100.0; }) },
         { "rate_96k", with ([] (Case& c) { c.sampleRate = 96000.0; }) },
         { "mono", with ([] (Case& c) { c.mainChannels = 1; }) },
-        { "mode_midside", with ([] (Case& c) { c.stereo = 1; }) },
-        { "mode_leftright", with ([] (Case& c) { c.stereo = 2; }) },
+        { "mode_midside", with ([] (Case& c) { c.stereo = kStereoMidSide; }) },
+        { "mode_leftright", with ([] (Case& c) { c.stereo = kStereoLeftRight; }) },
         { "key_absent", with ([] (Case& c) { c.key = Key::absent; }) },
         { "key_bursty", with ([] (Case& c) { c.key = Key::bursty; }) },
         { "tonal50", with ([] (Case& c) { c.tonal = 0.5f; }) },
@@ -242,7 +242,7 @@ void registerCases()
         { "block32_bursty_leftright", with ([] (Case& c) {
               c.blockSize = 32;
               c.key = Key::bursty;
-              c.stereo = 2;
+              c.stereo = kStereoLeftRight;
           }) },
     };
     for (const Named& n : cases)

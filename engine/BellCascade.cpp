@@ -55,7 +55,13 @@ struct BellCascade::Kernels
     template <typename V>
     static constexpr int width = int (sizeof (V) / sizeof (double));
 
-    // One sample through one bell: x in, y out.
+    // One sample through one bell: x in, y out. The bell is the linear state-variable filter
+    // discretised with the trapezoidal rule (topology-preserving: s1 and s2 are the two
+    // integrators' trapezoidal states), in its peaking form: g = tan (pi fc / fs), damping
+    // k = 1 / (A Q), a1 = 1 / (1 + g (g + k)); the band-pass v1 = a1 s1 + g a1 (x - s2), the
+    // low-pass v2 = s2 + g v1 and y = x + k (A^2 - 1) v1, so m1 = k (A^2 - 1). The updates are
+    // folded: m = 2 g a1, v = 2 v1 - s1 is the new s1, v1 itself is (v + s1) / 2, and the new
+    // s2 = 2 v2 - s2.
     template <bool Ramping, typename V>
     VELMOR_INLINE static void bell (Lanes<V>& b, V& x) noexcept
     {
@@ -375,6 +381,7 @@ void BellCascade::reset() noexcept
 {
     for (int i = 0; i < kBandCount; ++i)
     {
+        // Unity gain (A = 1): damping 1 / Q, a1 as in the bell above, m1 = 0.
         const double k = 1.0 / q[i];
         const double a1 = 1.0 / ((k + g[i]) * g[i] + 1.0);
         for (int c = 0; c < kChannels; ++c)

@@ -80,7 +80,7 @@ void Engine::process (float* const* main, int numMain, const float* const* key, 
         keyChannels = k;
     }
 
-    const int wantedMode = std::clamp (settings.stereo, 0, 2);
+    const int wantedMode = std::clamp (settings.stereo, kStereoLinked, kStereoLeftRight);
     if (m == mainChannels)
     {
         // A mode change that arrives during a crossfade waits for a later block.
@@ -107,7 +107,7 @@ void Engine::process (float* const* main, int numMain, const float* const* key, 
         mainChannels = m;
         stereoMode = wantedMode;
         crossfadeRemaining = 0;
-        const bool midSide = wantedMode == 1 && m == 2;
+        const bool midSide = wantedMode == kStereoMidSide && m == 2;
         smoothedMid = midSide ? safeClamp (settings.mid, 0.0f, 1.0f) : 1.0f;
         smoothedSide = midSide ? safeClamp (settings.side, 0.0f, 1.0f) : 1.0f;
     }
@@ -144,7 +144,7 @@ void Engine::processChunk (float* const* main, int numMain, const float* const* 
     const int n = length;
     float* const out[2] { main[0] + offset, m == 2 ? main[1] + offset : nullptr };
     const float* const keyIn[2] { k >= 1 ? key[0] + offset : nullptr, k == 2 ? key[1] + offset : nullptr };
-    const bool ms = m == 2 && stereoMode == 1;
+    const bool ms = m == 2 && stereoMode == kStereoMidSide;
 
     // Peaks and silence gating. A side is silent after silenceLimit samples below 1e-12, and
     // restarts from clean filter states when it comes back.
@@ -190,7 +190,7 @@ void Engine::processChunk (float* const* main, int numMain, const float* const* 
             }
             else
             {
-                float* const mono = wetAmountRamp;
+                float* const mono = pieceScratch[0];
                 for (int j = 0; j < n; ++j)
                     mono[j] = 0.5f * (keyIn[0][j] + keyIn[1][j]);
                 keyAnalyser.push (mono, n);
@@ -208,8 +208,8 @@ void Engine::processChunk (float* const* main, int numMain, const float* const* 
         }
         else if (ms)
         {
-            float* const mid = wetAmountRamp;
-            float* const side = outputGainRamp;
+            float* const mid = pieceScratch[0];
+            float* const side = pieceScratch[1];
             for (int j = 0; j < n; ++j)
             {
                 mid[j] = 0.5f * (out[0][j] + out[1][j]);
@@ -303,6 +303,8 @@ void Engine::processChunk (float* const* main, int numMain, const float* const* 
 
     // Bypass ramp (linear, 20 ms) and output gain (one-pole, 20 ms), shared by both channels.
     // Once both stand still (a step would change neither) they are constant for the piece.
+    float* const wetAmountRamp = pieceScratch[0];
+    float* const outputGainRamp = pieceScratch[1];
     const float wetTarget = settings.bypass ? 0.0f : 1.0f;
     const bool steady = wetAmount == wetTarget
                         && outputGain + (outputGainTarget - outputGain) * outputGainCoeff == outputGain;
@@ -324,8 +326,8 @@ void Engine::processChunk (float* const* main, int numMain, const float* const* 
     // Output by listen mode, blended with the delayed input by the wet amount. Both channels
     // of a sample are computed before either is written, so a key buffer that shares memory
     // with the main buffer is still read as it came in.
-    const int listen = std::clamp (settings.listen, 0, 2);
-    if (listen == 0 && ! crossfading && wetAmountRamp[0] >= 1.0f && wetAmountRamp[n - 1] >= 1.0f)
+    const int listen = std::clamp (settings.listen, kListenOutput, kListenKey);
+    if (listen == kListenOutput && ! crossfading && wetAmountRamp[0] >= 1.0f && wetAmountRamp[n - 1] >= 1.0f)
     {
         // The output, fully processed, without a crossfade (the wet amount moves one way
         // within a piece, so it is 1 throughout): the same values, one channel at a time.
@@ -364,9 +366,9 @@ void Engine::processChunk (float* const* main, int numMain, const float* const* 
             }
 
             float v = 0.0f;
-            if (listen == 0)
+            if (listen == kListenOutput)
                 v = float (u) * outputGainRamp[j];
-            else if (listen == 1)
+            else if (listen == kListenChange)
                 v = dry - float (u);
             else if (k >= 1)
                 v = finiteOr (keyIn[std::min (c, k - 1)][j], 0.0f); // a broken key sample is silence
@@ -399,7 +401,7 @@ void Engine::switchStereoMode (int newMode) noexcept
         previousCascade = cascade;
         previousCascade.freezeRamps();
         crossfadeRemaining = crossfadeLength;
-        crossfadeFromMidSide = old == 1;
+        crossfadeFromMidSide = old == kStereoMidSide;
     }
 
     // Into or out of Mid / Side: the linear filters' states follow the signals; the current
@@ -407,14 +409,14 @@ void Engine::switchStereoMode (int newMode) noexcept
     // Right, channel 1 takes channel 0's gains at once as well (the crossfade that starts now
     // covers the step), so that in Linked mode cascade channel 1 is always an exact copy of
     // channel 0 and the frame stage copies its gains instead of computing them twice.
-    const bool intoOrOutOfMidSide = (old == 1) != (newMode == 1);
+    const bool intoOrOutOfMidSide = (old == kStereoMidSide) != (newMode == kStereoMidSide);
     if (intoOrOutOfMidSide)
     {
-        const bool toMidSide = newMode == 1;
+        const bool toMidSide = newMode == kStereoMidSide;
         convertBankStereo (musicBanks[0], musicBanks[1], toMidSide);
         cascade.convertStates (toMidSide);
     }
-    if (intoOrOutOfMidSide || newMode == 0)
+    if (intoOrOutOfMidSide || newMode == kStereoLinked)
     {
         cascade.copyChannelGains (0, 1);
         std::copy (std::begin (solvedGainsDb[0]), std::end (solvedGainsDb[0]), std::begin (solvedGainsDb[1]));
@@ -422,9 +424,9 @@ void Engine::switchStereoMode (int newMode) noexcept
 
     // Two cuts from now on: from Left / Right both channels start from their average, from a
     // single cut channel 1 starts as a copy of channel 0.
-    if (newMode != 0)
+    if (newMode != kStereoLinked)
     {
-        if (old == 2)
+        if (old == kStereoLeftRight)
         {
             for (int i = 0; i < kBandCount; ++i)
             {

@@ -22,7 +22,7 @@ void Engine::computeChannelCut (int channel, const ChannelCutInputs& in, float& 
     const int c = channel;
     const int n = activeBands();
 
-    // 1. Strength per band: the key level's place in the sensitivity range, through the
+    // Strength per band: the key level's place in the sensitivity range, through the
     // sensitivity curve, times the band's focus and key weights. A NaN position counts as
     // below Start.
     float position[kPaddedBands];
@@ -33,14 +33,14 @@ void Engine::computeChannelCut (int channel, const ChannelCutInputs& in, float& 
     for (int i = 0; i < n; ++i)
         strength[i] = strength[i] * focusWeights[i] * keyWeights[i];
 
-    // 2. Target cut.
+    // Target cut: the clarity search's answer for these strengths.
     float target[kPaddedBands];
     const float* spreadKeyUsed = nullptr;
     const float* weightsUsed = nullptr;
     bool keyAudible = false;
     solveClarityCut (c, in, strength, target, clarityWithout, spreadKeyUsed, weightsUsed, keyAudible);
 
-    // 3. Envelope: stage 1 attacks, holds and releases toward the target, stage 2 follows it.
+    // Envelope: stage 1 attacks, holds and releases toward the target, stage 2 follows it.
     float* enveloped = envelopedCut[c];
     for (int i = 0; i < n; ++i)
     {
@@ -50,7 +50,7 @@ void Engine::computeChannelCut (int channel, const ChannelCutInputs& in, float& 
     }
     std::fill (enveloped + n, enveloped + kPaddedBands, 0.0f);
 
-    // 4. A non-finite envelope restarts this channel from no cut.
+    // A non-finite envelope restarts this channel from no cut.
     if (! std::isfinite (bandSum (enveloped, kPaddedBands)))
     {
         std::fill (std::begin (cutEnvelopes[c]), std::end (cutEnvelopes[c]), CutEnvelope {});
@@ -58,10 +58,10 @@ void Engine::computeChannelCut (int channel, const ChannelCutInputs& in, float& 
         cutLevelDb[c] = -100.0f;
     }
 
-    // 5. Gains and display.
+    // Gains and display.
     applyChannelCut (c, enveloped, in.gainScale, deepestCutDb);
 
-    // 6. Clarity readings of the cut really applied this hop (without the filter overlap).
+    // Clarity readings of the cut really applied this hop (without the filter overlap).
     if (in.measure && keyAudible)
     {
         if (clarityWithout < 0.0f)
@@ -78,19 +78,19 @@ void Engine::applyChannelCut (int channel, const float envelopedCutDb[kPaddedBan
     const int c = channel;
     const int n = activeBands();
 
-    // 1. Desired gains (cuts are negative); a non-finite product asks for no change.
+    // Desired gains (cuts are negative); a non-finite product asks for no change.
     for (int i = 0; i < kPaddedBands; ++i)
         desiredGainDb[i] = i < n ? finiteOr (gainScale * envelopedCutDb[i], 0.0f) : 0.0f;
 
-    // 2. How far they moved from the gains last solved.
+    // How far they moved from the gains last solved.
     float difference[kPaddedBands];
     for (int i = 0; i < kPaddedBands; ++i)
-        difference[i] = std::abs (desiredGainDb[i] - appliedCutDb[c][i]);
+        difference[i] = std::abs (desiredGainDb[i] - lastDesiredGainDb[c][i]);
     const float change = bandMax (difference, kPaddedBands, 0.0f);
 
     if (hasGains[c] && change < kResolveThresholdDb)
     {
-        // 3. Unchanged: the cascade keeps smoothing toward the last gains, or, once settled,
+        // Unchanged: the cascade keeps smoothing toward the last gains, or, once settled,
         // only needs its ramps stopped.
         if (cascade.channelSettled (c))
             cascade.stopRamps (c);
@@ -99,14 +99,14 @@ void Engine::applyChannelCut (int channel, const float envelopedCutDb[kPaddedBan
     }
     else
     {
-        // 4. Changed, or no gains since the last clear: solve the filter gains afresh.
+        // Changed, or no gains since the last clear: solve the filter gains afresh.
         solveFilterGains (interaction, desiredGainDb, solvedGainsDb[c]);
         cascade.setBandGains (c, solvedGainsDb[c], hopSamples);
-        std::copy (desiredGainDb, desiredGainDb + kPaddedBands, appliedCutDb[c]);
+        std::copy (desiredGainDb, desiredGainDb + kPaddedBands, lastDesiredGainDb[c]);
         hasGains[c] = true;
     }
 
-    // 5. Display: positive numbers are cuts.
+    // Display: positive numbers are cuts.
     for (int i = 0; i < n; ++i)
     {
         display.cutDb[c][i].store (-desiredGainDb[i], std::memory_order_relaxed);

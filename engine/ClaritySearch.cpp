@@ -17,6 +17,15 @@ namespace
 constexpr float kNoCutLevel = -100.0f;  // the lowest level: no band is cut
 constexpr float kFullCutLevel = 100.0f; // the highest level: every band takes its potential cut
 constexpr float kMaxCutTestDb = 36.0f;  // the maximum cut tried when the target is missed
+
+// The level search: the answer moves little between evaluation hops, so the search starts
+// from a narrow bracket around the last level, widens it by doubling steps (6, 12, 24 dB and
+// so on) when the answer lies outside, so that even the far end takes only a few trials, and
+// then bisects: seven halvings narrow the bracket 128-fold (the 6 dB starting bracket to
+// below 0.05 dB).
+constexpr float kWarmStartLimitDb = 60.0f; // a level stuck at an end restarts from within this
+constexpr float kBracketHalfWidthDb = 3.0f;
+constexpr float kFirstWideningStepDb = 6.0f;
 constexpr int kBisections = 7;
 
 /** Masking limit of a band: 1 while its potential cut covers its margin, falling to 0 once
@@ -129,7 +138,7 @@ void Engine::solveClarityCut (int channel, const ChannelCutInputs& in, const flo
     const int c = channel;
     const int n = activeBands();
 
-    // 1. Strength hold: rises at once, holds, then releases in one stage (with the release
+    // Strength hold: rises at once, holds, then releases in one stage (with the release
     // in force). Both sides of each choice are computed and then selected, so the loop
     // vectorises.
     {
@@ -153,7 +162,7 @@ void Engine::solveClarityCut (int channel, const ChannelCutInputs& in, const flo
     }
     const float* held = heldStrength[c];
 
-    // 2. Spread spectra.
+    // Key and music spread by masking into their neighbour bands.
     const float* spreadKey = in.spreadKey;
     if (spreadKey == nullptr)
     {
@@ -163,11 +172,11 @@ void Engine::solveClarityCut (int channel, const ChannelCutInputs& in, const flo
     float spreadMusic[kPaddedBands];
     applyMaskingSpread (maskingSpread, in.music, spreadMusic);
 
-    // 3. Weights.
+    // Loudness weights of the key's bands, and whether any of it is audible.
     keyAudible = bandLoudnessWeights (maskingSpread, in.keyProfile, held, loudnessWeights);
     const float wMax = bandMax (loudnessWeights, n, 0.0f);
 
-    // 4. Potential cut, masking margin (how far the spread music lies above the spread key,
+    // Potential cut, masking margin (how far the spread music lies above the spread key,
     // in dB) and masking limit. A band without potential cut is never cut, whatever its
     // margin, so its margin reads -150.
     float potential[kPaddedBands];
@@ -193,7 +202,7 @@ void Engine::solveClarityCut (int channel, const ChannelCutInputs& in, const flo
         limitedStrength[i] = held[i];
     }
 
-    // 5. Evaluation: search the level.
+    // On evaluation hops: search the cut level that reaches the clarity goal.
     if (in.evaluate)
     {
         const float t = safeClamp (settings.target, 0.0f, 1.0f);
@@ -252,11 +261,11 @@ void Engine::solveClarityCut (int channel, const ChannelCutInputs& in, const flo
                 const auto reaches = [&] (float level) { return trials.clarityAt (level) >= goal; };
 
                 // Bracket around the last level, widening by doubling steps.
-                const float warm = safeClamp (cutLevelDb[c], -60.0f, 60.0f);
-                float lo = warm - 3.0f;
-                float hi = warm + 3.0f;
+                const float warm = safeClamp (cutLevelDb[c], -kWarmStartLimitDb, kWarmStartLimitDb);
+                float lo = warm - kBracketHalfWidthDb;
+                float hi = warm + kBracketHalfWidthDb;
                 bool hiReaches = false; // hi is a level that was tried and reached the goal
-                for (float step = 6.0f; lo > kNoCutLevel; step *= 2.0f)
+                for (float step = kFirstWideningStepDb; lo > kNoCutLevel; step *= 2.0f)
                 {
                     if (! reaches (lo))
                         break;
@@ -267,7 +276,7 @@ void Engine::solveClarityCut (int channel, const ChannelCutInputs& in, const flo
                 // Once a level going down has reached the goal, hi is known to reach it.
                 if (! hiReaches)
                 {
-                    for (float step = 6.0f; hi < kFullCutLevel; step *= 2.0f)
+                    for (float step = kFirstWideningStepDb; hi < kFullCutLevel; step *= 2.0f)
                     {
                         if (reaches (hi))
                             break;
@@ -288,7 +297,7 @@ void Engine::solveClarityCut (int channel, const ChannelCutInputs& in, const flo
         }
     }
 
-    // 6. The cut of the stored level with this hop's (unheld) strengths.
+    // The cut of the stored level with this hop's (unheld) strengths.
     {
         const float level = cutLevelDb[c];
         float cut[kPaddedBands] {};

@@ -79,7 +79,7 @@ const Engine::HopFactors& Engine::factorsOfHop() noexcept
 
 void Engine::prepare (double sampleRate, int numMainChannels, int numKeyChannels)
 {
-    // 1. Band layout and the tables built from it.
+    // Band layout and the tables built from it.
     designBandLayout (bands, usableSampleRate (sampleRate));
     const double sr = bands.sampleRate;
     const int n = activeBands();
@@ -87,32 +87,33 @@ void Engine::prepare (double sampleRate, int numMainChannels, int numKeyChannels
     buildMaskingSpread (maskingSpread, bands);
     designBandLeakage (leakage, bands);
 
-    // 2. Control hop.
+    // Control hop: about 1500 hops a second.
     hopSamples = std::clamp (static_cast<int> (std::lround (sr / 1500.0)), 8, kMaxPieceSamples);
     hopCountdown = hopSamples;
     hopSeconds = static_cast<float> (static_cast<double> (hopSamples) / sr);
 
-    // 3, 4. Key analyser and analysis banks.
+    // Key analyser and analysis banks.
     keyAnalyser.prepare (bands, sr, hopSeconds);
     for (auto& bank : keyBanks)
         bank.prepare (bands);
     for (auto& bank : musicBanks)
         bank.prepare (bands);
 
-    // 5. Cascade: one bell per active band, damping smoothed at the hop.
+    // Cascade: one bell per active band, damping smoothed at the hop.
     cascade.setup (bands, static_cast<double> (hopSeconds));
 
-    // 6. Lookahead delays, sized for the longest lookahead, with an 8 ms change fade.
+    // Lookahead delays, sized for the longest lookahead, with an 8 ms change fade.
     maxLookaheadSamples = static_cast<int> (std::ceil (0.03 * sr)) + 1;
     for (auto& d : delays)
         d.prepare (maxLookaheadSamples, std::max (1, static_cast<int> (0.008 * sr)));
 
-    // 7, 8. Silence limit and channel counts.
+    // Silence limit and channel counts.
     silenceLimit = static_cast<int> (std::ceil (sr)) + maxLookaheadSamples;
     preparedMainChannels = mainChannels = std::clamp (numMainChannels, 1, 2);
     preparedKeyChannels = keyChannels = std::clamp (numKeyChannels, 0, 2);
 
-    // 9. Time constants.
+    // Time constants: 20 ms ramps for output gain, wet amount and stereo crossfade; peak
+    // meter and display smoothing per hop.
     const double t = 0.02 * sr;
     outputGainCoeff = static_cast<float> (1.0 - std::exp (-1.0 / t));
     wetStep = static_cast<float> (1.0 / t);
@@ -120,7 +121,7 @@ void Engine::prepare (double sampleRate, int numMainChannels, int numKeyChannels
     displayCoeff = 1.0f - std::exp (-hopSeconds / 0.008f);
     crossfadeLength = std::max (1, static_cast<int> (std::lround (t)));
 
-    // 10. Key-profile adaptation rates: 1 up to 300 Hz, a 6 ms time constant from 600 Hz.
+    // Key-profile adaptation rates: 1 up to 300 Hz, a 6 ms time constant from 600 Hz.
     const float m = 1.0f - std::exp (-hopSeconds / 0.006f);
     for (int i = 0; i < kPaddedBands; ++i)
     {
@@ -129,7 +130,7 @@ void Engine::prepare (double sampleRate, int numMainChannels, int numKeyChannels
         profileRates[i] = (1.0f - m) * w * w + m;
     }
 
-    // 11. Display: the active count, and neutral entries beyond it (a band that was active
+    // Display: the active count, and neutral entries beyond it (a band that was active
     // at the previous rate must not keep showing its last values).
     display.activeBandCount.store (n, std::memory_order_relaxed);
     for (int i = n; i < kBandCount; ++i)
@@ -144,7 +145,7 @@ void Engine::prepare (double sampleRate, int numMainChannels, int numKeyChannels
     for (int i = n; i < kPaddedBands; ++i)
         longTermKeyPower[i] = 0.0f;
 
-    // 12.
+    // Everything derived from the settings, then a clean start.
     updateSettings();
     reset();
 }
@@ -165,7 +166,7 @@ void Engine::updateSettings() noexcept
     const ParameterSnapshot& s = settings;
     const int n = activeBands();
 
-    // 1. Focus weights and key tilt per band.
+    // Focus weights and key tilt per band.
     for (int i = 0; i < kPaddedBands; ++i)
     {
         if (i < n)
@@ -182,7 +183,7 @@ void Engine::updateSettings() noexcept
         }
     }
 
-    // 2. Cut-width kernel, the spread expressed in sixth-octave bands.
+    // Cut-width kernel, the spread expressed in sixth-octave bands.
     const float a = 6.0f * safeMax (s.spread, 0.0f);
     if (a < 0.25f)
     {
@@ -199,12 +200,12 @@ void Engine::updateSettings() noexcept
         }
     }
 
-    // 3 to 5.
+    // Sensitivity range, curve exponent and the deepest cut.
     invSpan = 1.0f / safeMax (s.span, 0.5f);
     curveExponent = std::exp2 (-safeClamp (finiteOr (s.bias, 0.0f), -1.0f, 1.0f));
     maxCutDb = safeMax (finiteOr (s.depth, 0.0f), 0.0f);
 
-    // 6, 7. Envelopes; the per-band ones only when an input changed. Low bands never
+    // Envelopes; the per-band ones only when an input changed. Low bands never
     // attack faster than a fifth of their period.
     const TimingSettings timing = timingSettings();
     envelopeGlobal = envelopeFor (timing, timing.attackMs, hopSeconds);
@@ -222,10 +223,10 @@ void Engine::updateSettings() noexcept
         }
     }
 
-    // 8. Output gain target (dB to linear), kept finite.
+    // Output gain target (dB to linear), kept finite.
     outputGainTarget = std::pow (10.0f, 0.05f * safeClamp (finiteOr (s.output, 0.0f), -150.0f, 60.0f));
 
-    // 9. Lookahead: a change fades from the delay in force to the new one.
+    // Lookahead: a change fades from the delay in force to the new one.
     const int d = lookaheadSamples (s.lookahead);
     for (auto& delay : delays)
         delay.setDelay (std::min (d, delay.bufferSize() - 2));
@@ -235,7 +236,7 @@ void Engine::reset() noexcept
 {
     const ParameterSnapshot& s = settings;
 
-    // 1 to 6. Signal state.
+    // Signal state: banks, cascade, delays, analyser, envelopes and the hop count.
     for (auto& bank : keyBanks)
         bank.clear();
     for (auto& bank : musicBanks)
@@ -249,7 +250,7 @@ void Engine::reset() noexcept
             e = CutEnvelope {};
     hopCountdown = hopSamples;
 
-    // 7. Automatic timing starts over; the first hop evaluates.
+    // Automatic timing starts over; the first hop evaluates.
     timedReleaseMs = timingSettings().releaseMs;
     timedRelease1 = envelopeGlobal.release1;
     timedRelease2 = envelopeGlobal.release2;
@@ -262,7 +263,7 @@ void Engine::reset() noexcept
     evaluationCountdown = 0;
     hopsSinceEvaluation = 1000;
 
-    // 8, 9. Profiles, held strengths, cut levels, readings, silence.
+    // Profiles, held strengths, cut levels, readings, silence.
     for (auto& tracker : keyProfiles)
         tracker.clear();
     std::fill (&heldStrength[0][0], &heldStrength[0][0] + 2 * kPaddedBands, 0.0f);
@@ -273,7 +274,7 @@ void Engine::reset() noexcept
     musicSilentSamples = keySilentSamples = 0;
     musicSilent = keySilent = false;
 
-    // 10. Learned or restored values survive; otherwise the learner starts from the
+    // Learned or restored values survive; otherwise the learner starts from the
     // manual settings.
     if (! autoValuesLearned)
     {
@@ -287,10 +288,10 @@ void Engine::reset() noexcept
         learnedHeld = 0.0f;
     }
 
-    // 11 to 14. Smoothed amounts, output gain, stereo mode and wet amount without ramps.
+    // Smoothed amounts, output gain, stereo mode and wet amount without ramps.
     smoothedMix = safeClamp (s.mix, 0.0f, 1.0f);
     displayCountdown = 0;
-    if (s.stereo == 1 && mainChannels == 2)
+    if (s.stereo == kStereoMidSide && mainChannels == 2)
     {
         smoothedMid = safeClamp (s.mid, 0.0f, 1.0f);
         smoothedSide = safeClamp (s.side, 0.0f, 1.0f);
@@ -300,11 +301,11 @@ void Engine::reset() noexcept
         smoothedMid = smoothedSide = 1.0f;
     }
     outputGain = outputGainTarget;
-    stereoMode = std::clamp (s.stereo, 0, 2);
+    stereoMode = std::clamp (s.stereo, kStereoLinked, kStereoLeftRight);
     crossfadeRemaining = 0;
     wetAmount = s.bypass ? 0.0f : 1.0f;
 
-    // 15, 16. Peaks, display smoothing, cuts and band gains.
+    // Peaks, display smoothing, cuts and band gains.
     keyPeak = inputPeak = outputPeak = 0.0f;
     std::fill (std::begin (displayMusicPower), std::end (displayMusicPower), 0.0f);
     std::fill (std::begin (displayKeyPower), std::end (displayKeyPower), 0.0f);
@@ -350,7 +351,7 @@ void Engine::restoreHeld (float amount) noexcept
 void Engine::clearBandGains() noexcept
 {
     std::fill (&solvedGainsDb[0][0], &solvedGainsDb[0][0] + 2 * kPaddedBands, 0.0f);
-    std::fill (&appliedCutDb[0][0], &appliedCutDb[0][0] + 2 * kPaddedBands, 0.0f);
+    std::fill (&lastDesiredGainDb[0][0], &lastDesiredGainDb[0][0] + 2 * kPaddedBands, 0.0f);
     hasGains[0] = hasGains[1] = false;
 }
 } // namespace velmor::dsp

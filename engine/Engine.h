@@ -143,7 +143,7 @@ public:
     void restoreAutoSensitivity (float start, float range) noexcept;
     /** Applies a stored held amount (0..1); a non-finite one only refreshes the display. */
     void restoreHeld (float amount) noexcept;
-    /** Zeroes solvedGainsDb, appliedCutDb and hasGains of both channels. */
+    /** Zeroes solvedGainsDb, lastDesiredGainDb and hasGains of both channels. */
     void clearBandGains() noexcept;
     /** The active band count of the layout, 0..61. */
     [[nodiscard]] int activeBands() const noexcept;
@@ -242,7 +242,7 @@ public:
     int preparedKeyChannels = 2;
     int keyChannels = 0;
     int mainChannels = 2;
-    int stereoMode = 0; // 0 Linked, 1 Mid / Side, 2 Left / Right
+    int stereoMode = kStereoLinked;
 
     BellCascade previousCascade; // frozen copy that plays during a stereo-mode crossfade
     bool crossfadeFromMidSide = false;
@@ -313,14 +313,15 @@ public:
     float solvedGainsDb[2][kPaddedBands] {};
     float keyDb[kPaddedBands] {};
     float channelKeyDb[2][kPaddedBands] {};
-    float appliedCutDb[2][kPaddedBands] {};
+    float lastDesiredGainDb[2][kPaddedBands] {}; // the desired gains (dB) solvedGainsDb was solved for
 
     bool hasGains[2] { false, false };
 
     // Scratch for one piece.
     float delayedDry[2][kMaxPieceSamples] {};
-    float wetAmountRamp[kMaxPieceSamples] {};  // also Mid, or the key's mono mix, while feeding
-    float outputGainRamp[kMaxPieceSamples] {}; // also Side while feeding
+    // Two buffers that serve twice in a piece: while the inputs are analysed they hold the
+    // key's mono mix, or the music's Mid and Side; then the wet amount and output gain ramps.
+    float pieceScratch[2][kMaxPieceSamples] {};
     double wet[2][kMaxPieceSamples] {};
     double previousWet[2][kMaxPieceSamples] {};
 

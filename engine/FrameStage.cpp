@@ -18,6 +18,16 @@ constexpr auto relaxed = std::memory_order_relaxed;
 
 constexpr float kTwentyLog10Of2 = 6.0206f; // 20 log10 (x) = 20 log10 (2) log2 (x)
 
+// Control cadences, in hops (about 1500 hops a second). The display pictures are shown about
+// 250 times a second, more often than any editor draws; the long-term key spectrum, which
+// moves with a 4 s time constant, about 47 times a second. The clarity search runs about 190
+// times a second (the hops in between recompute the cut from the last level found), and
+// sooner on a sudden rise of the key, but never on two hops in a row.
+constexpr int kDisplayEveryHops = 6;
+constexpr int kLongTermKeyEveryHops = 32;
+constexpr int kEvaluationEveryHops = 8;
+constexpr int kMinHopsBetweenEvaluations = 2;
+
 /** Band levels in dB of the first n bands, -150 for the rest of the 64. */
 void paddedLevelsDb (const float power[kPaddedBands], float levelDb[kPaddedBands], int n) noexcept
 {
@@ -56,8 +66,8 @@ void Engine::processFrame (const float* linked) noexcept
             std::fill (std::begin (musicPower[c]), std::end (musicPower[c]), 0.0f);
     }
 
-    const bool midSide = m == 2 && stereoMode == 1;
-    const bool leftRight = m == 2 && stereoMode == 2;
+    const bool midSide = m == 2 && stereoMode == kStereoMidSide;
+    const bool leftRight = m == 2 && stereoMode == kStereoLeftRight;
 
     // The key of this instance and the music it publishes. In Mid / Side the banks carry Mid
     // and Side, whose powers add up to the mean power of Left and Right.
@@ -92,7 +102,7 @@ void Engine::processFrame (const float* linked) noexcept
     keyAnalyser.keyWeights (keyTotal, { s.tonal, s.sibilance, s.tails }, keyWeights);
     paddedLevelsDb (keyTotal, keyDb, n);
 
-    // Display pictures: smoothed every hop, shown every 6th hop.
+    // Display pictures: smoothed every hop, shown every few.
     for (int i = 0; i < n; ++i)
     {
         displayKeyPower[i] += (keyTotal[i] - displayKeyPower[i]) * displayCoeff;
@@ -100,7 +110,7 @@ void Engine::processFrame (const float* linked) noexcept
     }
     if (--displayCountdown <= 0)
     {
-        displayCountdown = 6;
+        displayCountdown = kDisplayEveryHops;
         float keyLevels[kPaddedBands];
         float musicLevels[kPaddedBands];
         bandLevelsDb (displayKeyPower, keyLevels, n);
@@ -126,7 +136,7 @@ void Engine::processFrame (const float* linked) noexcept
     }
     if (--longTermCountdown <= 0)
     {
-        longTermCountdown = 32;
+        longTermCountdown = kLongTermKeyEveryHops;
         float levels[kPaddedBands];
         bandLevelsDb (longTermKeyPower, levels, n);
         for (int i = 0; i < n; ++i)
@@ -196,14 +206,14 @@ void Engine::processFrame (const float* linked) noexcept
         ratio = safeMax (channelRatio[0], channelRatio[1]);
     }
 
-    // Clarity search rhythm: every 8th hop, or on a sudden rise of the key (twice its
-    // profile) at least two hops after the previous search.
+    // Clarity search rhythm: on the cadence, or on a sudden rise of the key (twice its
+    // profile) once the minimum distance to the previous search has passed.
     --evaluationCountdown;
     ++hopsSinceEvaluation;
-    const bool evaluate = evaluationCountdown <= 0 || (ratio >= 2.0f && hopsSinceEvaluation >= 2);
+    const bool evaluate = evaluationCountdown <= 0 || (ratio >= 2.0f && hopsSinceEvaluation >= kMinHopsBetweenEvaluations);
     if (evaluate)
     {
-        evaluationCountdown = 8;
+        evaluationCountdown = kEvaluationEveryHops;
         hopsSinceEvaluation = 0;
     }
 

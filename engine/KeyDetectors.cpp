@@ -42,14 +42,14 @@ void Engine::learnAutoSensitivity() noexcept
     const int n = activeBands();
     const float h = hopSeconds;
 
-    // 1 to 3. Loudest focus band, the decaying peak, and whether the key is near it.
+    // Loudest focus band, the decaying peak, and whether the key is near it.
     float levels[kPaddedBands];
     focusLevelsDb (keyDb, focusWeights, tiltOffsetDb, n, levels);
     const float top = bandMax (levels, n, kNoLevelDb);
     learnerPeakDb = safeMax (learnerPeakDb - 3.0f * h, top);
     keyNearPeak = top > kKeyFloorDb && top > learnerPeakDb - 15.0f;
 
-    // 4. Learning: Start heads for the level below which 20 % of the strong focus bands lie,
+    // Learning: Start heads for the level below which 20 % of the strong focus bands lie,
     // Full for the level below which 92 % lie, at least 1 dB above Start.
     if (top > kKeyFloorDb && top > learnerPeakDb - 30.0f)
     {
@@ -82,7 +82,7 @@ void Engine::learnAutoSensitivity() noexcept
         }
     }
 
-    // 5. The shown values glide toward the learned ones (0.5 s time constant).
+    // The shown values glide toward the learned ones (0.5 s time constant).
     const float k = factorsOfHop().learnerGlide;
     shownStartDb += (std::clamp (learnedStartDb, -80.0f, -6.0f) - shownStartDb) * k;
     shownRangeDb += (std::clamp (learnedFullDb - learnedStartDb, 6.0f, 48.0f) - shownRangeDb) * k;
@@ -94,7 +94,7 @@ void Engine::updateKeyHolds() noexcept
 {
     const float h = hopSeconds;
 
-    // 1, 2. Presence rises with 0.4 s and falls with 1 s; s is its smoothstep above 0.35.
+    // Presence rises with 0.4 s and falls with 1 s; s is its smoothstep above 0.35.
     const HopFactors& f = factorsOfHop();
     if (keyNearPeak)
         keyPresence += f.presenceRise * (1.0f - keyPresence);
@@ -102,12 +102,12 @@ void Engine::updateKeyHolds() noexcept
         keyPresence += f.presenceFall * (0.0f - keyPresence);
     const float s = smoothstep ((keyPresence - 0.35f) / 0.4f);
 
-    // 3, 4. The held amount learns only while the key is present or has just stopped.
+    // The held amount learns only while the key is present or has just stopped.
     absenceSeconds = keyNearPeak ? 0.0f : std::min (kAbsenceLimitS, absenceSeconds + h);
     if (absenceSeconds < kHeldLearningS)
         learnedHeld += f.heldLearning * (s - learnedHeld);
 
-    // 5, 6. Automatic timing: up to three times the release and 120 ms more hold.
+    // Automatic timing: up to three times the release and 120 ms more hold.
     const float a = settings.autotime ? std::max (learnedHeld, s) : 0.0f;
     const TimingSettings t = timingSettings();
     const bool timingChanged = t.attackMs != timingInputs[0] || t.releaseMs != timingInputs[1]
@@ -127,7 +127,7 @@ void Engine::updateKeyHolds() noexcept
         timedHoldHops = e.holdHops;
     }
 
-    // 7.
+    // Show what is held and what was learned.
     display.keyHolds.store (holdingAmount, std::memory_order_relaxed);
     display.heldAmount.store (learnedHeld, std::memory_order_relaxed);
 }
@@ -138,7 +138,7 @@ const float* Engine::trackKeyProfile (int slot, const float power[kPaddedBands],
     KeyProfileTracker& t = keyProfiles[std::clamp (slot, 0, 2)];
     const int n = activeBands();
 
-    // 1 to 3. Is the key present, and how loud is it against its profile?
+    // Is the key present, and how loud is it against its profile?
     float levels[kPaddedBands];
     focusLevelsDb (levelDb, focusWeights, tiltOffsetDb, n, levels);
     const float top = bandMax (levels, n, kNoLevelDb);
@@ -146,7 +146,7 @@ const float* Engine::trackKeyProfile (int slot, const float power[kPaddedBands],
     const float g = top > kKeyFloorDb && top > learnerPeakDb - 30.0f ? 1.0f : 0.0f;
     levelRatio = g > 0.0f ? sum / (t.weightedTotal + 1e-20f) : 0.0f;
 
-    // 4, 5. Two gated one-pole stages per band; a sudden rise speeds the tracking up.
+    // Two gated one-pole stages per band; a sudden rise speeds the tracking up.
     const float q = levelRatio / 1.5f;
     const float f = levelRatio > 1.5f ? q * q * q * q : 1.0f;
     for (int i = 0; i < kPaddedBands; ++i)
@@ -160,7 +160,7 @@ const float* Engine::trackKeyProfile (int slot, const float power[kPaddedBands],
         t.profile[i] = t.gateSlow[i] > 1e-4f ? tracked : power[i];
     }
 
-    // 6.
+    // The profile's focus-weighted total, the reference for the next hop's level ratio.
     t.weightedTotal = bandDot (t.profile, focusWeights, kPaddedBands);
     return t.profile;
 }

@@ -6,6 +6,16 @@
 
 namespace velmor::dsp
 {
+/** The stereo modes `ParameterSnapshot::stereo` holds: the Stereo parameter's choice index. */
+inline constexpr int kStereoLinked = 0;
+inline constexpr int kStereoMidSide = 1;
+inline constexpr int kStereoLeftRight = 2;
+
+/** The listen modes `ParameterSnapshot::listen` holds: the Listen parameter's choice index. */
+inline constexpr int kListenOutput = 0;
+inline constexpr int kListenChange = 1;
+inline constexpr int kListenKey = 2;
+
 struct ParameterSnapshot
 {
     int mode = 0;               // fixed: no parameter sets it
@@ -36,10 +46,10 @@ struct ParameterSnapshot
     float tonal = 0.0f;         // fraction
     float sibilance = 0.0f;     // fraction
     float tails = 0.0f;         // fraction
-    int stereo = 0;             // 0 Linked, 1 Mid / Side, 2 Left / Right
+    int stereo = kStereoLinked; // a kStereo mode
     float mid = 1.0f;           // fraction
     float side = 1.0f;          // fraction
-    int listen = 0;             // 0 Output, 1 Change, 2 Key
+    int listen = kListenOutput; // a kListen mode
     float output = 0.0f;        // dB
     bool bypass = false;
 };

@@ -1,7 +1,7 @@
 // The two sound slots behind the header bar's A, B and Copy: the active slot's sound is the
 // one the parameters hold; switching stores it and applies the other slot's sound (or, for a
 // slot never used, starts that slot as a copy). Both slots travel with the host's project.
-// Message thread only.
+// Message thread only, or under the processor's service lock (VelmorProcessor::lockServices).
 #pragma once
 
 #include "processor/PresetManager.h"

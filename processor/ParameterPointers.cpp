@@ -29,18 +29,17 @@ float fraction (const std::atomic<float>* percent) noexcept
     return load (percent) * 0.01f;
 }
 
-/** A choice value as an index 0..2: truncated toward zero, then clamped. A NaN gives 0
-    (converting it to int would be undefined). */
-int choiceIndex (const std::atomic<float>* value) noexcept
+} // namespace
+
+int choiceIndex (const std::atomic<float>* value, int last) noexcept
 {
     const float v = load (value);
     if (! (v >= 0.0f))
         return 0;
-    if (v >= 2.0f)
-        return 2;
+    if (v >= static_cast<float> (last))
+        return last;
     return static_cast<int> (v);
 }
-} // namespace
 
 ParameterPointers::ParameterPointers (juce::AudioProcessorValueTreeState& tree)
     : depth (rawValue (tree, ids::depth)),
@@ -105,10 +104,10 @@ void fillParameterSnapshot (const ParameterPointers& p, dsp::ParameterSnapshot& 
     s.tonal = fraction (p.tonal);
     s.sibilance = fraction (p.sibilance);
     s.tails = fraction (p.tails);
-    s.stereo = choiceIndex (p.stereo);
+    s.stereo = choiceIndex (p.stereo, dsp::kStereoLeftRight);
     s.mid = fraction (p.mid);
     s.side = fraction (p.side);
-    s.listen = choiceIndex (p.listen);
+    s.listen = choiceIndex (p.listen, dsp::kListenKey);
     s.output = load (p.output);
     s.bypass = isOn (p.bypass);
 }

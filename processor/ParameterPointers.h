@@ -50,6 +50,10 @@ struct ParameterPointers
     std::atomic<float>* linkrole;
 };
 
+/** A raw choice value as an index 0..last: truncated toward zero, then clamped. A NaN gives 0
+    (converting it to int would be undefined). */
+[[nodiscard]] int choiceIndex (const std::atomic<float>* value, int last) noexcept;
+
 /** Overwrites every field of the snapshot from the current raw values, converted to the
     engine's units, except `lookahead` (the processor writes the value it applied together
     with the latency) and the three fixed fields. Reads each value once; allocates nothing,

@@ -88,11 +88,19 @@ juce::NormalisableRange<float> logFrequencyRange (float start, float end)
                          / std::log (ratio);
         return std::isnan (p) ? 0.0f : static_cast<float> (juce::jlimit (0.0, 1.0, p));
     };
+    // A float proportion resolves the ten octaves to about 3e-7 of the value, so a typed
+    // "1 kHz" would come back as 999.9999 Hz and then read "1000 Hz". A value that close to
+    // a step of its text (1 Hz below 1 kHz, 10 Hz below 10 kHz, 100 Hz above) is that step.
     auto snap = [] (float rangeStart, float rangeEnd, float v)
     {
         if (std::isnan (v))
             return rangeStart;
-        return juce::jlimit (rangeStart, rangeEnd, v);
+        v = juce::jlimit (rangeStart, rangeEnd, v);
+        const double value = v;
+        const double step = value < 999.5 ? 1.0 : (value < 9995.0 ? 10.0 : 100.0);
+        const double nearest = std::round (value / step) * step;
+        const bool onStep = std::abs (value - nearest) <= 1.0e-6 * value;
+        return onStep ? juce::jlimit (rangeStart, rangeEnd, static_cast<float> (nearest)) : v;
     };
     return { start, end, std::move (toValue), std::move (toProportion), std::move (snap) };
 }

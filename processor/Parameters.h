@@ -76,7 +76,9 @@ inline constexpr std::array<const char*, parameterCount> parameterIds {
                          const juce::StringArray& choices, bool automatable);
 
 /** A logarithmic range from start to end without interval, mapped in double precision so
-    that a value made from a proportion maps back to exactly that proportion. */
+    that a value made from a proportion maps back to exactly that proportion. Its legal value
+    of a value within 1e-6 of a step of the frequency texts (1 Hz below 1 kHz, 10 Hz below
+    10 kHz, 100 Hz above) is that step, so that every frequency text reads back exactly. */
 [[nodiscard]] juce::NormalisableRange<float> logFrequencyRange (float start, float end);
 
 /** "Linked", "Mid / Side", "Left / Right". */

@@ -273,7 +273,7 @@ bool PresetManager::loadPresetFile (const juce::File& file)
         return false;
 
     auto sound = readSoundParams (*root);
-    migrateSound (sound, root->getIntAttribute ("version", 1));
+    migrateSound (sound, readSoundVersion (*root, 1));
 
     applySound (sound, true);
     currentName = file.getFileNameWithoutExtension();

@@ -1,7 +1,8 @@
 // The processor's preset service: captures the preset parameters as a sound and applies a
 // sound back, lists, loads, saves and deletes presets (the factory table and the user's preset
 // files), steps through the list, and keeps the name of the loaded preset and the sound it had
-// when loaded, so that changes since can be shown. Message thread only.
+// when loaded, so that changes since can be shown. Message thread only, or under the
+// processor's service lock (VelmorProcessor::lockServices).
 #pragma once
 
 #include "processor/Sound.h"

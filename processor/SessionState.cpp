@@ -3,6 +3,7 @@
 
 #include "processor/Parameters.h"
 #include "processor/Sound.h"
+#include "processor/StoredNumber.h"
 #include "processor/XmlSafety.h"
 
 #include <cmath>
@@ -34,54 +35,6 @@ constexpr int chunkHeaderBytes = 8;
 
 constexpr double minWindowScale = 0.6;
 constexpr double maxWindowScale = 2.0;
-
-/** A finite double clamped to lo..hi, then truncated: never an out-of-range cast. */
-[[nodiscard]] int clampToInt (double value, int lo, int hi) noexcept
-{
-    return static_cast<int> (juce::jlimit (static_cast<double> (lo), static_cast<double> (hi), value));
-}
-
-/** True for text that is a decimal number and nothing else ("1.5", "-2e-06", " 3 "); the
-    framework's own conversion reads any text, "loud" as 0 and "nan" as a NaN. */
-[[nodiscard]] bool isNumberText (const juce::String& text)
-{
-    const auto trimmed = text.trim();
-    auto p = trimmed.getCharPointer();
-    auto digits = [&p]
-    {
-        int n = 0;
-        for (; p.isDigit(); ++p)
-            ++n;
-        return n;
-    };
-
-    if (*p == '+' || *p == '-')
-        ++p;
-
-    int mantissaDigits = digits();
-
-    if (*p == '.')
-    {
-        ++p;
-        mantissaDigits += digits();
-    }
-
-    if (mantissaDigits == 0)
-        return false;
-
-    if (*p == 'e' || *p == 'E')
-    {
-        ++p;
-
-        if (*p == '+' || *p == '-')
-            ++p;
-
-        if (digits() == 0)
-            return false;
-    }
-
-    return p.isEmpty();
-}
 
 [[nodiscard]] juce::String parameterIdOf (const juce::ValueTree& param)
 {
@@ -265,19 +218,33 @@ void readUi (const juce::ValueTree& ui, SessionState& state)
 }
 } // namespace
 
-std::optional<double> readStoredNumber (const juce::var& value)
+juce::ValueTree copyParameterState (juce::AudioProcessorValueTreeState& parameters)
 {
-    if (value.isVoid() || value.isUndefined() || (value.isString() && ! isNumberText (value.toString())))
-        return {};
+    auto state = parameters.copyState();
 
-    const auto number = static_cast<double> (value);
-    return std::isfinite (number) ? std::optional<double> (number) : std::nullopt;
-}
+    // A restored state that omitted parameters leaves their children without a value (the
+    // framework writes a value only once it changes), so the value in force is written here.
+    for (auto* p : parameters.processor.getParameters())
+    {
+        const auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (p);
 
-int readStoredInt (const juce::var& value, int fallback, int lo, int hi)
-{
-    const auto number = readStoredNumber (value);
-    return number ? clampToInt (*number, lo, hi) : fallback;
+        if (parameter == nullptr)
+            continue;
+
+        auto child = state.getChildWithProperty (idProperty, parameter->paramID);
+
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (paramType);
+            child.setProperty (idProperty, parameter->paramID, nullptr);
+            state.appendChild (child, nullptr);
+        }
+
+        if (! readStoredNumber (child[valueProperty]).has_value())
+            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+    }
+
+    return state;
 }
 
 void removeNonFiniteValues (juce::ValueTree& sound)

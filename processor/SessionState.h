@@ -6,6 +6,8 @@
 // gathers and applies the parts; this file turns them into a chunk and back.
 #pragma once
 
+#include "processor/StoredNumber.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
@@ -64,13 +66,9 @@ struct SessionState
                                                                const juce::AudioProcessorValueTreeState& parameters);
 };
 
-/** A stored number: the value as a double when it holds a finite number, else nothing. Text
-    (as read from XML) counts only when it is a decimal number and nothing else. */
-[[nodiscard]] std::optional<double> readStoredNumber (const juce::var& value);
-
-/** A stored integer, truncated and clamped to lo..hi in double precision before the cast; the
-    fallback when the value is absent or not a finite number. */
-[[nodiscard]] int readStoredInt (const juce::var& value, int fallback, int lo, int hi);
+/** The parameter tree to store: a copy of the current one in which every parameter has a
+    "PARAM" child with its value, including those a restored state left without one. */
+[[nodiscard]] juce::ValueTree copyParameterState (juce::AudioProcessorValueTreeState& parameters);
 
 /** Removes the properties of a stored sound whose values are not finite numbers ("nan", "inf",
     words), so that their parameters take their defaults when applied. */

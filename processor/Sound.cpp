@@ -2,8 +2,8 @@
 #include "processor/Sound.h"
 
 #include "processor/Parameters.h"
+#include "processor/StoredNumber.h"
 
-#include <cmath>
 
 namespace velmor
 {
@@ -48,6 +48,12 @@ void migrateSound (juce::ValueTree& sound, int storedVersion)
             sound.setProperty (id, value, nullptr);
 }
 
+int readSoundVersion (const juce::XmlElement& element, int fallback)
+{
+    const auto version = readStoredNumber (element, "version");
+    return version ? clampToInt (*version, 1, currentSoundVersion) : fallback;
+}
+
 juce::ValueTree readSoundParams (const juce::XmlElement& parent)
 {
     juce::ValueTree sound (soundType);
@@ -55,12 +61,12 @@ juce::ValueTree readSoundParams (const juce::XmlElement& parent)
     for (const auto* param : parent.getChildWithTagNameIterator ("Param"))
     {
         const auto id = param->getStringAttribute ("id");
-        const auto value = param->getDoubleAttribute ("value", 0.0);
+        const auto value = readStoredNumber (*param, "value");
 
-        if (! isUsableParameterId (id) || ! std::isfinite (value))
+        if (! isUsableParameterId (id) || ! value.has_value())
             continue;
 
-        sound.setProperty (id, value, nullptr);
+        sound.setProperty (id, *value, nullptr);
     }
 
     return sound;

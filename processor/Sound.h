@@ -30,9 +30,14 @@ constexpr int currentSoundVersion = 4;
     an invalid tree or a version that is already current. */
 void migrateSound (juce::ValueTree& sound, int storedVersion);
 
+/** The "version" attribute of a file element that holds a sound, 1..currentSoundVersion; the
+    fallback when it is absent or not a number. */
+[[nodiscard]] int readSoundVersion (const juce::XmlElement& element, int fallback);
+
 /** Builds a sound from the "Param" children (attributes "id" and "value") of a file element, in
     document order; a later entry replaces an earlier one of the same id. Entries without a
-    usable id, and values that are not finite numbers, are skipped; a missing value reads as 0. */
+    usable id, and values that are absent or not finite numbers (readStoredNumber), are
+    skipped. */
 [[nodiscard]] juce::ValueTree readSoundParams (const juce::XmlElement& parent);
 
 /** Appends one "Param" child per property of the sound, in its order. */

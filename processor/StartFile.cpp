@@ -2,6 +2,7 @@
 #include "processor/StartFile.h"
 
 #include "processor/Sound.h"
+#include "processor/StoredNumber.h"
 #include "processor/XmlSafety.h"
 
 #include <cmath>
@@ -72,8 +73,7 @@ bool saveWindowScale (float scale)
     auto root = readStartFileOrNew();
 
     // A damaged stored scale (not a number) counts as none, so that it is replaced.
-    auto stored = root->getDoubleAttribute (windowScaleAttribute, 0.0);
-    stored = std::isfinite (stored) ? stored : 0.0;
+    const auto stored = readStoredNumber (*root, windowScaleAttribute).value_or (0.0);
 
     if (std::abs (stored - static_cast<double> (scale)) < windowScaleTolerance)
         return true;
@@ -90,7 +90,7 @@ float loadWindowScale()
     if (root == nullptr)
         return 0.0f;
 
-    const auto scale = static_cast<float> (root->getDoubleAttribute (windowScaleAttribute, 0.0));
+    const auto scale = static_cast<float> (readStoredNumber (*root, windowScaleAttribute).value_or (0.0));
     return std::isfinite (scale) && scale >= minWindowScale && scale <= maxWindowScale ? scale : 0.0f;
 }
 
@@ -134,7 +134,7 @@ juce::ValueTree loadStartSound (juce::String* name)
     if (sound.getNumProperties() == 0)
         return {};
 
-    migrateSound (sound, element->getIntAttribute ("version", currentSoundVersion));
+    migrateSound (sound, readSoundVersion (*element, currentSoundVersion));
 
     if (name != nullptr)
         *name = element->getStringAttribute ("name", defaultPresetName).substring (0, maxPresetNameLength);

@@ -1,7 +1,8 @@
 // The undo history of sounds behind the header bar's Undo and Redo: each push after a
 // finished change (a gesture, a preset load, an A/B switch) adds the current sound when it
 // differs from the entry in force; undo and redo apply an older or newer entry. At most 100
-// entries are kept. Message thread only.
+// entries are kept. Message thread only, or under the processor's service lock
+// (VelmorProcessor::lockServices).
 #pragma once
 
 #include "processor/PresetManager.h"

@@ -1,6 +1,7 @@
 // The audio processor (see VelmorProcessor.h).
 #include "processor/VelmorProcessor.h"
 
+#include "processor/BlockSettings.h"
 #include "processor/Parameters.h"
 #include "processor/StartFile.h"
 #include "ui/VelmorEditor.h"
@@ -14,18 +15,6 @@ namespace velmor
 namespace
 {
 constexpr int timerIntervalMs = 66;
-
-/** A raw choice value as an index 0..hi, truncated; a NaN gives 0 (its cast would be
-    undefined). */
-[[nodiscard]] int choiceIndexUpTo (const std::atomic<float>* value, int hi) noexcept
-{
-    const float v = value->load (std::memory_order_relaxed);
-
-    if (! (v > 0.0f))
-        return 0;
-
-    return v >= static_cast<float> (hi) ? hi : static_cast<int> (v);
-}
 
 [[nodiscard]] bool isMonoOrStereo (const juce::AudioChannelSet& set)
 {
@@ -67,36 +56,6 @@ VelmorProcessor::~VelmorProcessor()
 }
 
 //==============================================================================
-int VelmorProcessor::linkGroup() const noexcept
-{
-    return choiceIndexUpTo (parameterPointers.link, 4);
-}
-
-bool VelmorProcessor::isLinkSender() const noexcept
-{
-    return linkGroup() > 0 && choiceIndexUpTo (parameterPointers.linkrole, 1) == 1;
-}
-
-bool VelmorProcessor::isLinkReceiver() const noexcept
-{
-    return linkGroup() > 0 && ! isLinkSender();
-}
-
-float VelmorProcessor::lookaheadToApply() const noexcept
-{
-    return isLinkSender() ? 0.0f : parameterPointers.lookahead->load (std::memory_order_relaxed);
-}
-
-void VelmorProcessor::applyLinkRole (bool sender) noexcept
-{
-    if (sender)
-    {
-        snapshot.depth = 0.0f;
-        snapshot.lookahead = 0.0f;
-    }
-}
-
-//==============================================================================
 void VelmorProcessor::prepareToPlay (double sampleRate, int /*maximumExpectedSamplesPerBlock*/)
 {
     // The timer only tries this lock, so a host that answers the latency change with calls
@@ -115,7 +74,7 @@ void VelmorProcessor::prepareToPlay (double sampleRate, int /*maximumExpectedSam
     engine.prepare (sampleRate, mainChannels, keyChannels);
     applyRestoredKeyLevels();
 
-    const float ms = lookaheadToApply();
+    const float ms = lookaheadToApply (parameterPointers);
     lookaheadMs = ms;
 
     if (const int latency = engine.lookaheadSamples (ms); latency != getLatencySamples())
@@ -223,8 +182,9 @@ void VelmorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     applyRestoredKeyLevels();
 
-    fillParameterSnapshot (parameterPointers, snapshot);
-    snapshot.lookahead = lookaheadMs.load();
+    // The lookahead in force is the one the latency reports: a switch to the Send role drops
+    // it only when the timer tells the host.
+    const LinkRole role = fillBlockSnapshot (parameterPointers, lookaheadMs.load(), snapshot);
 
     if (snapshot.bypass)
     {
@@ -261,12 +221,7 @@ void VelmorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         mirrorHold = 0;
     }
 
-    const int group = linkGroup();
-    const bool sender = isLinkSender();
-    const bool receiver = isLinkReceiver();
-    applyLinkRole (sender);
-
-    engine.analyseKey = openEditors.load() > 0 || sender;
+    engine.analyseKey = openEditors.load() > 0 || role.sender;
     engine.setSettings (snapshot);
     midi.clear();
 
@@ -285,18 +240,17 @@ void VelmorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     positionCounter += n;
 
-    sendersHeard = bridge.beginBlock (group, sender, receiver, n, position, hasTimeline,
+    sendersHeard = bridge.beginBlock (role.group, role.sender, role.receiver, n, position, hasTimeline,
                                       engine.bands.sampleRate);
 
     engine.process (main, mainChannels, keyChannels > 0 ? key : nullptr, keyChannels, n,
-                    sender || receiver ? &bridge : nullptr);
+                    role.sender || role.receiver ? &bridge : nullptr);
 }
 
 void VelmorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
-    fillParameterSnapshot (parameterPointers, snapshot);
-    snapshot.lookahead = lookaheadMs.load();
+    fillBlockSnapshot (parameterPointers, lookaheadMs.load(), snapshot);
     processBypassed (buffer, midi, buffer.getNumSamples());
 }
 
@@ -304,7 +258,6 @@ void VelmorProcessor::processBypassed (juce::AudioBuffer<float>& buffer, juce::M
                                        int numSamples) noexcept
 {
     snapshot.bypass = true;
-    applyLinkRole (isLinkSender());
     engine.setSettings (snapshot);
 
     float* main[2] {};
@@ -335,7 +288,7 @@ void VelmorProcessor::timerCallback()
 
 void VelmorProcessor::updateLatency()
 {
-    const float ms = lookaheadToApply();
+    const float ms = lookaheadToApply (parameterPointers);
 
     if (std::abs (ms - lookaheadMs.load()) <= 0.001f)
         return;
@@ -356,8 +309,9 @@ void VelmorProcessor::updateLatency()
 
 void VelmorProcessor::updateLinkCensus()
 {
-    receiversFed = velmor::updateLinkCensus (getLinkRegistry(), bridge.getSlotIndex(), linkGroup(),
-                                             choiceIndexUpTo (parameterPointers.linkrole, 1));
+    const LinkRole role = readLinkRole (parameterPointers);
+    receiversFed = velmor::updateLinkCensus (getLinkRegistry(), bridge.getSlotIndex(), role.group,
+                                             role.sender ? 1 : 0);
 }
 
 //==============================================================================
@@ -424,10 +378,10 @@ void VelmorProcessor::queueRestoredKeyLevels (const std::optional<KeyLevels>& ke
 
 void VelmorProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    const juce::MessageManagerLock lock; // the preset, A/B and undo services are the editor's too
+    const auto lock = lockServices(); // the preset, A/B and undo services are the editor's too
 
     SessionState state;
-    state.parameters = parameters.copyState();
+    state.parameters = copyParameterState (parameters);
     state.preset = presets.writeToState();
     state.ab = abSlots.writeToState();
     state.windowScale = windowScale.load();
@@ -444,7 +398,7 @@ void VelmorProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! restored.has_value())
         return;
 
-    const juce::MessageManagerLock lock;
+    const auto lock = lockServices();
 
     if (restored->parameters.isValid())
         parameters.replaceState (restored->parameters);

@@ -5,8 +5,10 @@
 // keeps the instance's state in the host's project.
 //
 // Threads: the blocks run on the audio thread and never allocate, lock or wait; the timer and
-// the editor run on the message thread; hosts may make state calls from a thread of their own,
-// so those take the message manager's lock before they touch what the editor uses too.
+// the editor run on the message thread; hosts may make state calls from a thread of their own
+// (while their UI thread, which may be the message thread, waits for it), so those never wait
+// for the message thread: they share the preset, A/B and undo services with the editor under a
+// small lock of the processor's own.
 #pragma once
 
 #include "engine/Engine.h"
@@ -66,11 +68,21 @@ public:
     /** Hands learned key levels restored from a stored state to the engine (audio thread,
         and prepareToPlay). */
     void applyRestoredKeyLevels() noexcept;
-    /** The timer's lookahead and latency step: a lookahead change reaches the engine (through
-        the next snapshot) and the host (as latency) together. */
+    /** The timer's lookahead and latency step: a change of the lookahead or of the Link role
+        reaches the engine (through the next snapshot) and the host (as latency) together.
+        Message thread only: setting the latency calls the host. */
     void updateLatency();
     /** Writes the own slot's receiver group and counts the receivers this instance feeds. */
     void updateLinkCensus();
+
+    //==============================================================================
+    /** Held by the state calls while they read or write the preset, A/B and undo services;
+        the editor holds it around its calls to those services. Never taken by the audio
+        thread; recursive, so that a host may make a state call from inside one of them. */
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> lockServices()
+    {
+        return std::unique_lock<std::recursive_mutex> (servicesMutex);
+    }
 
     //==============================================================================
     // Read and written by the editor and the header bar (message thread).
@@ -88,8 +100,9 @@ public:
 private:
     ParameterPointers parameterPointers;
     dsp::ParameterSnapshot snapshot;
-    /** The lookahead (ms) last applied together with the latency; 0 in the Send role.
-        Written by the timer and prepareToPlay, read by the blocks. */
+    /** The lookahead (ms) last applied together with the latency; 0 in the Send role. Written
+        by the timer and prepareToPlay, each time with the latency; the blocks apply exactly
+        this value, so the delay in force is always the one the host was told. */
     std::atomic<float> lookaheadMs { 0.0f };
     /** Restored learned Start and Range (packKeyLevels), 0 for none; written by
         setStateInformation, cleared by the audio thread once the engine shows them. */
@@ -109,7 +122,8 @@ public:
     std::atomic<bool> keyMirrorsInput { false };
 
 private:
-    /** The bypassed block: the engine ramps to the delayed dry signal, without key or Link. */
+    /** The bypassed block, once the block's snapshot is filled: the engine ramps to the
+        delayed dry signal, without key or Link. */
     void processBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples) noexcept;
     /** Clears the output channels that no input channel feeds. */
     void clearUnusedOutputs (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
@@ -119,16 +133,6 @@ private:
     /** The mirror test over one block; true while the key only mirrors the input. */
     bool keyOnlyMirrorsInput (const float* const* main, int mainChannels, const float* const* key,
                               int keyChannels, int numSamples) noexcept;
-    /** A sending instance makes no cut and adds no delay. */
-    void applyLinkRole (bool sender) noexcept;
-
-    /** The raw Link group (0 off, 1..4) and the Send role. */
-    [[nodiscard]] int linkGroup() const noexcept;
-    [[nodiscard]] bool isLinkSender() const noexcept;
-    [[nodiscard]] bool isLinkReceiver() const noexcept;
-    /** The lookahead the latency follows: 0 in the Send role, else the parameter. */
-    [[nodiscard]] float lookaheadToApply() const noexcept;
-
     /** The learned key levels a stored state should hold: restored ones still waiting for the
         audio thread, else what the engine has learned, else none. */
     [[nodiscard]] std::optional<KeyLevels> keyLevelsToStore() const;
@@ -141,6 +145,8 @@ private:
     /** Held by prepareToPlay (host thread) while it prepares the engine and sets the latency,
         and by the timer's latency step, which only tries it and never waits. */
     std::recursive_mutex setupMutex;
+    /** See lockServices. */
+    std::recursive_mutex servicesMutex;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmorProcessor)
 };

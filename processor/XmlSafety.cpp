@@ -1,13 +1,70 @@
 // Safe reading and writing of the XML files and chunks that hold sounds (see XmlSafety.h).
 #include "processor/XmlSafety.h"
 
+#include "processor/SafeFiles.h"
+
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
+#include <string_view>
+#include <vector>
 
 namespace velmor
 {
 namespace
 {
+// The framework's decoder reads any lead byte with whatever continuation bytes follow, so an
+// overlong form such as C0 BC reads as '<'. Only well-formed UTF-8 (shortest forms, no
+// surrogates, nothing above U+10FFFF, no stray or missing continuation bytes) decodes to
+// exactly the characters its bytes show, so only that is let through.
+[[nodiscard]] bool isWellFormedUtf8 (const char* text, std::size_t size) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (text);
+    const auto* end = p + size;
+
+    while (p < end)
+    {
+        const unsigned lead = *p++;
+
+        if (lead < 0x80)
+            continue;
+
+        int extra = 0;
+        unsigned lo = 0x80, hi = 0xbf; // the allowed range of the first continuation byte
+
+        if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            extra = 2;
+            lo = lead == 0xe0 ? 0xa0 : 0x80; // E0 80..9F would be overlong
+            hi = lead == 0xed ? 0x9f : 0xbf; // ED A0..BF would be a surrogate
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            extra = 3;
+            lo = lead == 0xf0 ? 0x90 : 0x80; // F0 80..8F would be overlong
+            hi = lead == 0xf4 ? 0x8f : 0xbf; // F4 90 and above lie beyond U+10FFFF
+        }
+        else
+        {
+            return false; // a stray continuation byte, C0, C1 or F5..FF
+        }
+
+        if (end - p < extra || p[0] < lo || p[0] > hi)
+            return false;
+
+        for (int i = 1; i < extra; ++i)
+            if ((p[i] & 0xc0) != 0x80)
+                return false;
+
+        p += extra;
+    }
+
+    return true;
+}
+
 // The scan below accepts a strict subset of XML in which it and the framework's parser agree
 // on where every tag, quoted value and entity starts and ends; only then is its count of open
 // elements a bound on the parser's recursion. Text outside the subset is refused: the files
@@ -17,7 +74,8 @@ class XmlScanner
 public:
     XmlScanner (const char* text, std::size_t size) noexcept : p (text), end (text + size) {}
 
-    [[nodiscard]] bool scan (int maxDepth) noexcept
+    // May throw std::bad_alloc (the attribute names of one tag are collected).
+    [[nodiscard]] bool scan (int maxDepth)
     {
         int depth = 0;
 
@@ -122,6 +180,15 @@ private:
         return p != start;
     }
 
+    // The parser keeps every copy of a repeated attribute, and its readers disagree on which
+    // one counts (the first for an element, the last for a value tree): such a tag has no
+    // single meaning.
+    [[nodiscard]] bool namesAreUnique()
+    {
+        std::sort (attributeNames.begin(), attributeNames.end());
+        return std::adjacent_find (attributeNames.begin(), attributeNames.end()) == attributeNames.end();
+    }
+
     // One well-formed entity: a named one of the five the parser knows, or a character
     // reference to a valid code point. Anything else could make the parser read on past
     // a quote or a tag end.
@@ -190,12 +257,14 @@ private:
     }
 
     // '<' name (space+ name space* '=' space* quoted)* space* ('>' | "/>")
-    [[nodiscard]] bool scanStartTag (bool& selfClosing) noexcept
+    [[nodiscard]] bool scanStartTag (bool& selfClosing)
     {
         ++p;
 
         if (! skipName())
             return false;
+
+        attributeNames.clear();
 
         for (;;)
         {
@@ -209,7 +278,7 @@ private:
             {
                 ++p;
                 selfClosing = false;
-                return true;
+                return namesAreUnique();
             }
 
             if (*p == '/')
@@ -219,11 +288,15 @@ private:
 
                 p += 2;
                 selfClosing = true;
-                return true;
+                return namesAreUnique();
             }
+
+            const auto* nameStart = p;
 
             if (p == beforeSpace || ! skipName())
                 return false;
+
+            attributeNames.emplace_back (nameStart, static_cast<std::size_t> (p - nameStart));
 
             skipSpaces();
 
@@ -243,6 +316,7 @@ private:
 
     const char* p;
     const char* end;
+    std::vector<std::string_view> attributeNames; // of the tag being scanned
 };
 } // namespace
 
@@ -251,13 +325,19 @@ bool isXmlTextSafeToParse (const char* text, std::size_t size, int maxDepth) noe
     if (text == nullptr || size == 0 || size > static_cast<std::size_t> (INT_MAX))
         return false;
 
-    // Zero bytes would cut the text short and invalid UTF-8 would be read past; both mean
-    // the data is not one of our text files.
-    if (std::memchr (text, 0, size) != nullptr
-        || ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (size)))
+    // Zero bytes would cut the text short and ill-formed UTF-8 would be read as other
+    // characters than the scan sees; both mean the data is not one of our text files.
+    if (std::memchr (text, 0, size) != nullptr || ! isWellFormedUtf8 (text, size))
         return false;
 
-    return XmlScanner (text, size).scan (maxDepth);
+    try
+    {
+        return XmlScanner (text, size).scan (maxDepth);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, std::size_t size, std::size_t maxBytes)
@@ -283,7 +363,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, std::size
 
 std::unique_ptr<juce::XmlElement> readUntrustedXmlFile (const juce::File& file, std::size_t maxBytes)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile()
+    // Only regular files: opening a FIFO would wait for a writer that never comes.
+    if (file.getFullPathName().isEmpty() || ! isRegularFile (file)
         || file.getSize() > static_cast<juce::int64> (maxBytes))
         return nullptr;
 
@@ -307,25 +388,10 @@ bool writeXmlFileAtomically (const juce::XmlElement& xml, const juce::File& targ
     if (target.getFullPathName().isEmpty() || target.isDirectory())
         return false;
 
-    const auto folder = target.getParentDirectory();
-    const auto temporaryFile = folder.getNonexistentChildFile ("." + target.getFileNameWithoutExtension() + "_temp",
-                                                               ".tmp", false);
-    // Deletes the temporary file on every path that does not rename it over the target.
-    juce::TemporaryFile temporary (target, temporaryFile);
-
+    return writeFileAtomically (target, [&xml] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk())
-            return false;
-
         xml.writeTo (out);
-        out.flush(); // the framework syncs the file to disk here
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+        return true; // the stream's status tells whether every byte was written
+    });
 }
 } // namespace velmor

@@ -19,8 +19,9 @@ constexpr std::size_t maxStoredXmlBytes = 0x40000;
 /** Deepest element nesting accepted; the files written here are at most 4 levels deep. */
 constexpr int maxXmlNestingDepth = 32;
 
-/** True when the bytes are UTF-8 without zero bytes, hold no DTD, every tag and comment is
-    closed and elements nest at most maxDepth deep: text that the parser can take safely. */
+/** True when the bytes are well-formed UTF-8 without zero bytes, hold no DTD, every tag and
+    comment is closed, no tag repeats an attribute name and elements nest at most maxDepth
+    deep: text that the parser can take safely and that reads one way only. */
 [[nodiscard]] bool isXmlTextSafeToParse (const char* text, std::size_t size,
                                          int maxDepth = maxXmlNestingDepth) noexcept;
 
@@ -29,14 +30,14 @@ constexpr int maxXmlNestingDepth = 32;
 [[nodiscard]] std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, std::size_t size,
                                                                    std::size_t maxBytes = maxStoredXmlBytes);
 
-/** Reads and parses an untrusted XML file. Returns null for an empty path, a folder, a missing
-    or unreadable file, a file larger than maxBytes, or text parseUntrustedXml refuses. */
+/** Reads and parses an untrusted XML file. Returns null for an empty path, anything but a
+    regular file (a folder, a FIFO, a device), a missing or unreadable file, a file larger
+    than maxBytes, or text parseUntrustedXml refuses. */
 [[nodiscard]] std::unique_ptr<juce::XmlElement> readUntrustedXmlFile (const juce::File& file,
                                                                       std::size_t maxBytes = maxStoredXmlBytes);
 
-/** Writes the element in the framework's default text format to a hidden temporary file beside
-    the target, then renames it over the target. The temporary name never ends in the target's
-    extension, so a leftover never looks like a real file. Returns true when the target holds
-    the new text; on failure the target is left as it was. */
+/** Writes the element in the framework's default text format through writeFileAtomically.
+    Returns true when the target holds the new text; on failure (also for a target that is not
+    a regular file) the target is left as it was. */
 [[nodiscard]] bool writeXmlFileAtomically (const juce::XmlElement& xml, const juce::File& target);
 } // namespace velmor

@@ -8,13 +8,16 @@
 #pragma once
 
 #include "ui/Backdrop.h"
-#include "ui/EditorPlaceholders.h"
 #include "ui/HeaderBar.h"
 #include "ui/TabBar.h"
-#include "ui/pages/SensitivityPage.h"
-#include "ui/pages/TimingPage.h"
-#include "ui/views/SpectrumView.h"
 #include "ui/VelmorEditor.h"
+#include "ui/pages/FrequenciesPage.h"
+#include "ui/pages/KeyPage.h"
+#include "ui/pages/SensitivityPage.h"
+#include "ui/pages/StereoPage.h"
+#include "ui/pages/TimingPage.h"
+#include "ui/views/MainColumn.h"
+#include "ui/views/SpectrumView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -53,12 +56,12 @@ public:
     ui::Backdrop backdrop;
     ui::HeaderBar header { processor };
     ui::SpectrumView spectrum;
-    ui::placeholder::MainColumn column;
+    ui::MainColumn column;
     ui::SensitivityPage sensitivityPage;
     ui::TimingPage timingPage;
-    ui::placeholder::Page frequenciesPage { "FrequenciesPage" };
-    ui::placeholder::Page keyPage { "KeyPage" };
-    ui::placeholder::Page stereoPage { "StereoPage" };
+    ui::FrequenciesPage frequenciesPage;
+    ui::KeyPage keyPage;
+    ui::StereoPage stereoPage;
     ui::TabBar tabs;
     juce::String statusTitle, statusText;
     juce::Rectangle<int> statusArea;

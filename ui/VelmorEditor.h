@@ -8,10 +8,9 @@
 #pragma once
 
 #include "processor/VelmorProcessor.h"
-#include "ui/Typefaces.h"
-#include "ui/EditorPlaceholders.h"
 #include "ui/HelpOverlay.h"
 #include "ui/SaveOverlay.h"
+#include "ui/Typefaces.h"
 #include "ui/VelmorLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -45,7 +45,7 @@ struct IdentityCase
     double sampleRate;
     float lookaheadMs;
     int mainChannels;
-    int stereo;       // 0 Linked, 1 Mid / Side, 2 Left / Right
+    int stereo;       // a kStereo mode
     int keyChannels;  // key channels present, all silent
     int expectedDelay;
     int blockSize;
@@ -81,7 +81,7 @@ TEST_P (IdentityTest, withoutAKeyTheOutputIsTheInputDelayedByTheLookahead)
                                     [&] (int) { engine->setSettings (s); });
 
     // Mid / Side goes through (L + R) / 2 and (L - R) / 2 and back in double precision.
-    const bool exact = ! (c.mainChannels == 2 && c.stereo == 1);
+    const bool exact = ! (c.mainChannels == 2 && c.stereo == kStereoMidSide);
     for (int ch = 0; ch < c.mainChannels; ++ch)
     {
         for (int j = 0; j < length; ++j)
@@ -99,9 +99,9 @@ TEST_P (IdentityTest, withoutAKeyTheOutputIsTheInputDelayedByTheLookahead)
 std::vector<IdentityCase> identityCases()
 {
     const IdentityCase layouts[] = {
-        { 48000.0, 10.0f, 1, 0, 0, 480, 0 },  { 48000.0, 30.0f, 2, 0, 1, 1440, 0 },
-        { 44100.0, 30.0f, 2, 2, 0, 1323, 0 }, { 48000.0, 10.0f, 2, 1, 2, 480, 0 },
-        { 96000.0, 0.0f, 2, 0, 2, 0, 0 },
+        { 48000.0, 10.0f, 1, kStereoLinked, 0, 480, 0 },    { 48000.0, 30.0f, 2, kStereoLinked, 1, 1440, 0 },
+        { 44100.0, 30.0f, 2, kStereoLeftRight, 0, 1323, 0 }, { 48000.0, 10.0f, 2, kStereoMidSide, 2, 480, 0 },
+        { 96000.0, 0.0f, 2, kStereoLinked, 2, 0, 0 },
     };
     std::vector<IdentityCase> cases;
     for (const IdentityCase& layout : layouts)
@@ -205,8 +205,8 @@ TEST_F (ListenTest, outputWithoutGainPlusChangeIsTheDelayedInput)
 {
     const Channels music = stereoMusic (length);
     const Channels key { cuttingKey (length, sr) };
-    const Channels output = run (0, music, key);
-    const Channels change = run (1, music, key);
+    const Channels output = run (kListenOutput, music, key);
+    const Channels change = run (kListenChange, music, key);
 
     double largestChange = 0.0;
     for (int ch = 0; ch < 2; ++ch)
@@ -223,7 +223,7 @@ TEST_F (ListenTest, outputWithoutGainPlusChangeIsTheDelayedInput)
 TEST_F (ListenTest, changeIsExactlySilentWithoutACut)
 {
     const Channels music = stereoMusic (length);
-    const Channels change = run (1, music, {});
+    const Channels change = run (kListenChange, music, {});
     for (const auto& channel : change)
         for (float v : channel)
             ASSERT_EQ (v, 0.0f);
@@ -233,16 +233,16 @@ TEST_F (ListenTest, keyPlaysTheUndelayedKeyChannelOfEachOutputChannel)
 {
     const Channels music = stereoMusic (length);
     const Channels stereoKey { cuttingKey (length, sr, 5), cuttingKey (length, sr, 9) };
-    const Channels heard = run (2, music, stereoKey);
+    const Channels heard = run (kListenKey, music, stereoKey);
     EXPECT_EQ (heard[0], stereoKey[0]);
     EXPECT_EQ (heard[1], stereoKey[1]);
 
     const Channels monoKey { stereoKey[0] };
-    const Channels heardMono = run (2, music, monoKey);
+    const Channels heardMono = run (kListenKey, music, monoKey);
     EXPECT_EQ (heardMono[0], monoKey[0]);
     EXPECT_EQ (heardMono[1], monoKey[0]);
 
-    for (const auto& channel : run (2, music, {}))
+    for (const auto& channel : run (kListenKey, music, {}))
         for (float v : channel)
             ASSERT_EQ (v, 0.0f);
 }
@@ -255,7 +255,7 @@ TEST_F (ListenTest, aBrokenKeySampleIsHeardAsSilenceAndNeverReachesTheBypassedOu
     key[0][2000] = kInf;
     key[0][3000] = -kInf;
 
-    const Channels heard = run (2, music, key);
+    const Channels heard = run (kListenKey, music, key);
     for (int j : { 1000, 2000, 3000 })
     {
         EXPECT_EQ (heard[0][(size_t) j], 0.0f);
@@ -263,7 +263,7 @@ TEST_F (ListenTest, aBrokenKeySampleIsHeardAsSilenceAndNeverReachesTheBypassedOu
     }
     EXPECT_EQ (heard[0][1001], key[0][1001]);
 
-    const Channels bypassed = run (2, music, key, true);
+    const Channels bypassed = run (kListenKey, music, key, true);
     for (int ch = 0; ch < 2; ++ch)
         for (int j = delay; j < length; ++j)
             ASSERT_EQ (bypassed[(size_t) ch][(size_t) j], music[(size_t) ch][(size_t) (j - delay)]) << j;
@@ -311,7 +311,7 @@ std::string stereoModeName (const ::testing::TestParamInfo<int>& param)
     return names[param.param];
 }
 
-INSTANTIATE_TEST_SUITE_P (StereoModes, BlockSizeTest, ::testing::Values (0, 1, 2), stereoModeName);
+INSTANTIATE_TEST_SUITE_P (StereoModes, BlockSizeTest, ::testing::Values (kStereoLinked, kStereoMidSide, kStereoLeftRight), stereoModeName);
 
 //==============================================================================
 TEST (BlockLoop, theLinkTapFetchesBeforeItPublishesAtEveryHopEnd)
@@ -412,27 +412,27 @@ TEST_F (StereoSwitchTest, aModeChangeCrossfadesFor20msAndAFurtherChangeWaitsForI
         block (music, key, done, 100);
     ASSERT_GT (engine->display.deepestCutDb.load(), 1.0f);
 
-    settings.stereo = 1;
+    settings.stereo = kStereoMidSide;
     block (music, key, done, 100);
     done += 100;
-    EXPECT_EQ (engine->stereoMode, 1);
+    EXPECT_EQ (engine->stereoMode, kStereoMidSide);
     EXPECT_TRUE (! engine->crossfadeFromMidSide);
     EXPECT_EQ (engine->crossfadeRemaining, 960 - 100);
 
-    settings.stereo = 2; // arrives during the crossfade: waits
+    settings.stereo = kStereoLeftRight; // arrives during the crossfade: waits
     for (int b = 0; b < 8; ++b, done += 100)
     {
         block (music, key, done, 100);
-        EXPECT_EQ (engine->stereoMode, 1) << "block " << b;
+        EXPECT_EQ (engine->stereoMode, kStereoMidSide) << "block " << b;
     }
     EXPECT_EQ (engine->crossfadeRemaining, 60);
     block (music, key, done, 100);
     done += 100;
     EXPECT_EQ (engine->crossfadeRemaining, 0);
-    EXPECT_EQ (engine->stereoMode, 1);
+    EXPECT_EQ (engine->stereoMode, kStereoMidSide);
 
     block (music, key, done, 100); // the waiting change starts its own crossfade
-    EXPECT_EQ (engine->stereoMode, 2);
+    EXPECT_EQ (engine->stereoMode, kStereoLeftRight);
     EXPECT_TRUE (engine->crossfadeFromMidSide);
     EXPECT_EQ (engine->crossfadeRemaining, 960 - 100);
 }
@@ -446,7 +446,7 @@ TEST_F (StereoSwitchTest, withoutACutTheCrossfadeBetweenModesIsInaudible)
     {
         // Linked, then Mid / Side, then Left / Right, then Linked again, each change
         // crossfading from the frozen old cascade.
-        settings.stereo = (done / 4800) % 3;
+        settings.stereo = (done / 4800) % (kStereoLeftRight + 1);
         block (music, {}, done, 64);
         std::copy (scratch[0].begin(), scratch[0].end(), out[0].begin() + done);
         std::copy (scratch[1].begin(), scratch[1].end(), out[1].begin() + done);
@@ -460,12 +460,12 @@ TEST_F (StereoSwitchTest, onMonoInputOrSilentMusicTheModeChangesAtOnce)
 {
     auto mono = makeEngine (sr, 1, 1, settings);
     ParameterSnapshot s = settings;
-    s.stereo = 1;
+    s.stereo = kStereoMidSide;
     mono->setSettings (s);
     float x[32] {};
     float* m[1] { x };
     mono->process (m, 1, nullptr, 0, 32, nullptr);
-    EXPECT_EQ (mono->stereoMode, 1);
+    EXPECT_EQ (mono->stereoMode, kStereoMidSide);
     EXPECT_EQ (mono->crossfadeRemaining, 0);
 
     // Stereo music that has been silent for longer than the silence limit.
@@ -473,9 +473,9 @@ TEST_F (StereoSwitchTest, onMonoInputOrSilentMusicTheModeChangesAtOnce)
     const Channels silence (2, std::vector<float> ((size_t) length, 0.0f));
     block (silence, {}, 0, length - 64);
     ASSERT_TRUE (engine->musicSilent);
-    settings.stereo = 2;
+    settings.stereo = kStereoLeftRight;
     block (silence, {}, length - 64, 64);
-    EXPECT_EQ (engine->stereoMode, 2);
+    EXPECT_EQ (engine->stereoMode, kStereoLeftRight);
     EXPECT_EQ (engine->crossfadeRemaining, 0);
 }
 

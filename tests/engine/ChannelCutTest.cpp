@@ -267,7 +267,7 @@ TEST_F (ChannelCut, unchangedGainsAreNotSolvedAgainAndTheRampsStopOnceSettled)
     engine->applyChannelCut (0, cut.data(), -1.0f, deepest);
     ASSERT_TRUE (engine->hasGains[0]);
     EXPECT_EQ (deepest, 6.0f);
-    EXPECT_EQ (engine->appliedCutDb[0][30], -6.0f);
+    EXPECT_EQ (engine->lastDesiredGainDb[0][30], -6.0f);
     EXPECT_LT (engine->solvedGainsDb[0][30], -1.0f);
 
     // A solve rewrites every entry, also the unused band 60 (to 0): a mark there shows
@@ -307,7 +307,7 @@ TEST_F (ChannelCut, unchangedGainsAreNotSolvedAgainAndTheRampsStopOnceSettled)
     cut[30] = 6.002f;
     engine->applyChannelCut (0, cut.data(), -1.0f, deepest);
     EXPECT_EQ (engine->solvedGainsDb[0][60], 0.0f);
-    EXPECT_FLOAT_EQ (engine->appliedCutDb[0][30], -6.002f);
+    EXPECT_FLOAT_EQ (engine->lastDesiredGainDb[0][30], -6.002f);
 
     // Cleared gains are solved even when the cut did not move.
     engine->solvedGainsDb[0][60] = mark;

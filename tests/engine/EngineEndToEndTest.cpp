@@ -88,11 +88,11 @@ TEST_P (CutBoundsTest, theCutStaysBetweenZeroAndDepthTimesMix)
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, CutBoundsTest,
-                          ::testing::Values (BoundsCase { "defaults", 9.0f, 1.0f, 0 },
-                                             BoundsCase { "shallow", 3.0f, 1.0f, 0 },
-                                             BoundsCase { "halfMix", 9.0f, 0.5f, 0 },
-                                             BoundsCase { "deepMidSide", 20.0f, 0.7f, 1 },
-                                             BoundsCase { "leftRight", 12.0f, 1.0f, 2 }), testing::caseName<BoundsCase>);
+                          ::testing::Values (BoundsCase { "defaults", 9.0f, 1.0f, kStereoLinked },
+                                             BoundsCase { "shallow", 3.0f, 1.0f, kStereoLinked },
+                                             BoundsCase { "halfMix", 9.0f, 0.5f, kStereoLinked },
+                                             BoundsCase { "deepMidSide", 20.0f, 0.7f, kStereoMidSide },
+                                             BoundsCase { "leftRight", 12.0f, 1.0f, kStereoLeftRight }), testing::caseName<BoundsCase>);
 
 //==============================================================================
 TEST (EngineEndToEnd, noBandIsCutBeyondTheReachOfTheKeysStrength)
@@ -167,7 +167,7 @@ double measuredGainDb (const BellCascade& filter, int channel, double f)
 TEST (EngineEndToEnd, theFiltersRealiseTheDisplayedCutAtTheBandCentres)
 {
     ParameterSnapshot s = defaultParameterSnapshot();
-    s.stereo = 2; // Left / Right: two different cuts to measure
+    s.stereo = kStereoLeftRight; // two different cuts to measure
     auto engine = makeEngine (kRate, 2, 2, s);
     const int length = int (2.0 * kRate);
     const Channels key { toneKey (length, 0.05, { 26, 32, 38 }), toneKey (length, 0.05, { 29, 35, 41 }) };
@@ -283,7 +283,7 @@ class BrokenInputTest : public ::testing::TestWithParam<BrokenCase>
 TEST_P (BrokenInputTest, aBrokenValueNeverReachesTheOutputOrTheDisplay)
 {
     const BrokenCase& c = GetParam();
-    for (int stereo = 0; stereo < 3; ++stereo)
+    for (int stereo = kStereoLinked; stereo <= kStereoLeftRight; ++stereo)
     {
         ParameterSnapshot s = defaultParameterSnapshot();
         s.stereo = stereo;

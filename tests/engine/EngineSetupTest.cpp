@@ -363,7 +363,7 @@ TEST (EngineSetup, resetClearsSignalStateAndTakesModesFromTheSettings)
 {
     auto e = makeEngine();
     ParameterSnapshot s;
-    s.stereo = 1;
+    s.stereo = kStereoMidSide;
     s.mid = 0.3f;
     s.side = 2.0f;
     s.mix = 0.5f;
@@ -405,7 +405,7 @@ TEST (EngineSetup, resetClearsSignalStateAndTakesModesFromTheSettings)
     EXPECT_EQ (e->longTermKeyPower[5], 0.25f);
     EXPECT_EQ (e->longTermSeconds, 12.0f);
 
-    EXPECT_EQ (e->stereoMode, 1);
+    EXPECT_EQ (e->stereoMode, kStereoMidSide);
     EXPECT_FLOAT_EQ (e->smoothedMid, 0.3f);
     EXPECT_FLOAT_EQ (e->smoothedSide, 1.0f);
     EXPECT_FLOAT_EQ (e->smoothedMix, 0.5f);
@@ -525,14 +525,14 @@ TEST (EngineSetup, clearBandGainsZeroesBothChannels)
     for (int c = 0; c < 2; ++c)
     {
         e->solvedGainsDb[c][7] = -3.0f;
-        e->appliedCutDb[c][8] = -2.0f;
+        e->lastDesiredGainDb[c][8] = -2.0f;
         e->hasGains[c] = true;
     }
     e->clearBandGains();
     for (int c = 0; c < 2; ++c)
     {
         EXPECT_EQ (e->solvedGainsDb[c][7], 0.0f);
-        EXPECT_EQ (e->appliedCutDb[c][8], 0.0f);
+        EXPECT_EQ (e->lastDesiredGainDb[c][8], 0.0f);
         EXPECT_FALSE (e->hasGains[c]);
     }
 }

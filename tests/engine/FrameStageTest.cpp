@@ -153,13 +153,14 @@ TEST_P (SharedCutTest, oneCutServesBothChannels)
 }
 
 INSTANTIATE_TEST_SUITE_P (Layouts, SharedCutTest,
-                          ::testing::Values (SharedCutCase { "mono", 1, 0 }, SharedCutCase { "linkedStereo", 2, 0 },
-                                             SharedCutCase { "midSideOnMono", 1, 1 }), testing::caseName<SharedCutCase>);
+                          ::testing::Values (SharedCutCase { "mono", 1, kStereoLinked },
+                                             SharedCutCase { "linkedStereo", 2, kStereoLinked },
+                                             SharedCutCase { "midSideOnMono", 1, kStereoMidSide }), testing::caseName<SharedCutCase>);
 
 TEST (FrameStage, midSideWithSideAmountZeroCutsOnlyTheMid)
 {
     ParameterSnapshot s = defaultParameterSnapshot();
-    s.stereo = 1;
+    s.stereo = kStereoMidSide;
     s.side = 0.0f;
     auto engine = makeEngine (48000.0, 2, 1, s);
     const int length = 24000;
@@ -176,7 +177,7 @@ TEST (FrameStage, midSideWithSideAmountZeroCutsOnlyTheMid)
 TEST (FrameStage, leftRightGivesEachChannelItsOwnKey)
 {
     ParameterSnapshot s = defaultParameterSnapshot();
-    s.stereo = 2;
+    s.stereo = kStereoLeftRight;
     const int length = 24000;
     const std::vector<float> noise = testing::pinkNoise (length, 3, 0.3f);
     const Channels music { noise, noise };

@@ -5,6 +5,8 @@
 #include "processor/StartFile.h"
 #include "processor/XmlSafety.h"
 
+#include <sys/stat.h>
+
 #include <random>
 #include <string>
 
@@ -69,6 +71,22 @@ struct HostileText
         { "external entity", "<!DOCTYPE r [<!ENTITY e SYSTEM \"/etc/passwd\">]><" + root + " name=\"&e;\"/>" },
         { "unterminated comment", open + "<!-- " + close },
         { "unterminated value", "<" + root + " name=\"" },
+        // Ill-formed UTF-8: the parser decodes it as other characters than its bytes show.
+        { "nested behind two-byte overlong '<'", open + repeat ("\xc0\xbc" "a>", 60000) + close },
+        { "nested behind three-byte overlong '<'", open + repeat ("\xe0\x80\xbc" "a>", 45000) + close },
+        { "nested behind four-byte overlong '<'", open + repeat ("\xf0\x80\x80\xbc" "a>", 40000) + close },
+        { "overlong '\"' inside a value", "<" + root + " name=\"a\xc0\xa2/><b c=\"\"/>" },
+        { "five-byte form", "<" + root + " name=\"\xf8\x88\x80\x80\x80\"/>" },
+        { "surrogate", "<" + root + " name=\"\xed\xa0\x80\"/>" },
+        { "above U+10FFFF", "<" + root + " name=\"\xf4\x90\x80\x80\"/>" },
+        { "stray continuation byte", "<" + root + " name=\"\x80\"/>" },
+        { "sequence cut short by a quote", "<" + root + " name=\"\xe2\x82\"/>" },
+        { "sequence cut short at the end", "<" + root + "/>\xf0\x9f\x8e" },
+        // A repeated attribute reads one way in an element and another in a value tree.
+        { "repeated attribute", open + "<Param id=\"depth\" value=\"3\" value=\"20\"/>" + close },
+        { "repeated attribute of the root", "<" + root + " version=\"4\" windowScale=\"1\" version=\"1\"/>" },
+        { "repeated attribute across spacing",
+          open + "<Sound name=\"a\"><Param id=\"bypass\" value=\"0.0\"\n\tvalue = '9.0' /></Sound>" + close },
     };
 }
 
@@ -111,6 +129,18 @@ TEST_F (HostileInputTest, textsThisProgramWritesPassTheChecks)
 
     const std::string withMark = "\xef\xbb\xbf" + validPreset;
     EXPECT_NE (parseUntrustedXml (withMark.data(), withMark.size()), nullptr);
+
+    // The edges of well-formed UTF-8: U+0080, U+07FF, U+0800, U+D7FF, U+E000, U+FFFF, U+10000
+    // and U+10FFFF.
+    const std::string edges = "<r a=\"\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf"
+                              "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf\"/>";
+    const auto withEdges = parseUntrustedXml (edges.data(), edges.size());
+    ASSERT_NE (withEdges, nullptr);
+    EXPECT_EQ (withEdges->getStringAttribute ("a").toStdString(), edges.substr (6, edges.size() - 9));
+
+    // Different names, and names that only share a start, are no repetition.
+    const std::string similar = "<r value=\"1\" values=\"2\" Value=\"3\"><Param id=\"a\" value=\"1\"/><Param id=\"a\" value=\"2\"/></r>";
+    EXPECT_NE (parseUntrustedXml (similar.data(), similar.size()), nullptr);
 
     const std::string withComments = "<?xml version=\"1.0\"?><!-- a <b> c --><r a='1' b = \"2\" ><![CDATA[<x><y>]]>&lt;&#60;&#x3C;</r>";
     EXPECT_NE (parseUntrustedXml (withComments.data(), withComments.size()), nullptr);
@@ -166,6 +196,27 @@ TEST_F (HostileInputTest, hostileStartFilesCountAsNoneAndAreNeverWrittenByReadin
     }
 }
 
+TEST_F (HostileInputTest, aFifoInPlaceOfAFileIsNeitherWaitedForNorReplaced)
+{
+    // Opening a FIFO to read would wait for a writer; replacing it would put a file there.
+    startFilePath().getParentDirectory().createDirectory();
+    getPresetsFolder().createDirectory();
+    const auto preset = getPresetsFolder().getChildFile ("Pipe.velmor");
+    for (const auto& file : { startFilePath(), preset })
+        ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+
+    EXPECT_EQ (loadWindowScale(), 0.0f);
+    EXPECT_FALSE (loadStartSound().isValid());
+    EXPECT_FALSE (presets.loadPresetFile (preset));
+    EXPECT_FALSE (saveWindowScale (1.5f));
+
+    struct stat info {};
+    ASSERT_EQ (::stat (startFilePath().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    startFilePath().deleteFile();
+    preset.deleteFile();
+}
+
 TEST_F (HostileInputTest, badValuesAndIdsInAPresetAreSkippedAndTheRestApplies)
 {
     moveAllPresetParameters();
@@ -185,6 +236,8 @@ TEST_F (HostileInputTest, badValuesAndIdsInAPresetAreSkippedAndTheRestApplies)
                              "<Param id=\"bypass\" value=\"1\"/>"
                              "<Param id=\"span\" value=\"30abc\"/>"
                              "<Param id=\"tilt\" value=\"two\"/>"
+                             "<Param id=\"smooth\" value=\"abc\"/>"
+                             "<Param id=\"focuslo\"/>"
                              "<Param id=\"hold\" value=\"12\"><Param id=\"hold\" value=\"99\"/></Param>"
                              "</VelmorPreset>";
 
@@ -197,8 +250,10 @@ TEST_F (HostileInputTest, badValuesAndIdsInAPresetAreSkippedAndTheRestApplies)
     EXPECT_FLOAT_EQ (get ("release"), 160.0f);   // overflows to infinity: default
     EXPECT_FLOAT_EQ (get ("attack"), 250.0f);    // finite but huge: clamped
     EXPECT_FLOAT_EQ (get ("threshold"), -80.0f);
-    EXPECT_FLOAT_EQ (get ("span"), 30.0f);       // the leading number, as the framework reads it
+    EXPECT_FLOAT_EQ (get ("span"), 24.0f);       // a number with a word behind it: default
     EXPECT_FLOAT_EQ (get ("tilt"), 0.0f);
+    EXPECT_FLOAT_EQ (get ("smooth"), 50.0f);     // a word: default, never 0
+    EXPECT_FLOAT_EQ (get ("focuslo"), 200.0f);   // no value: default
     EXPECT_FLOAT_EQ (get ("hold"), 12.0f);       // only direct children count
     EXPECT_EQ (get ("link"), 0.0f);              // instance parameters are never loaded
     EXPECT_EQ (get ("bypass"), 0.0f);

@@ -23,7 +23,7 @@ static_assert (std::is_trivially_copyable_v<ParameterSnapshot>);
 static_assert (noexcept (fillParameterSnapshot (std::declval<const ParameterPointers&>(),
                                                 std::declval<ParameterSnapshot&>())));
 
-TEST (ParameterSnapshot, a_new_snapshot_holds_the_values_the_engine_starts_from)
+TEST (ParameterSnapshot, aNewSnapshotHoldsTheValuesTheEngineStartsFrom)
 {
     const ParameterSnapshot s;
     EXPECT_EQ (s.mode, 0);
@@ -54,10 +54,10 @@ TEST (ParameterSnapshot, a_new_snapshot_holds_the_values_the_engine_starts_from)
     EXPECT_EQ (s.tonal, 0.0f);
     EXPECT_EQ (s.sibilance, 0.0f);
     EXPECT_EQ (s.tails, 0.0f);
-    EXPECT_EQ (s.stereo, 0);
+    EXPECT_EQ (s.stereo, dsp::kStereoLinked);
     EXPECT_EQ (s.mid, 1.0f);
     EXPECT_EQ (s.side, 1.0f);
-    EXPECT_EQ (s.listen, 0);
+    EXPECT_EQ (s.listen, dsp::kListenOutput);
     EXPECT_EQ (s.output, 0.0f);
     EXPECT_FALSE (s.bypass);
 }
@@ -80,7 +80,7 @@ struct FloatField
     float expected;
 };
 
-TEST_F (SnapshotFill, every_field_takes_its_parameter_in_the_engines_units)
+TEST_F (SnapshotFill, everyFieldTakesItsParameterInTheEnginesUnits)
 {
     // Values away from both the defaults and the snapshot's initial values.
     const FloatField floats[] {
@@ -125,8 +125,8 @@ TEST_F (SnapshotFill, every_field_takes_its_parameter_in_the_engines_units)
     EXPECT_FALSE (snapshot.autosens);
     EXPECT_FALSE (snapshot.autotime);
     EXPECT_TRUE (snapshot.bypass);
-    EXPECT_EQ (snapshot.stereo, 1);
-    EXPECT_EQ (snapshot.listen, 2);
+    EXPECT_EQ (snapshot.stereo, dsp::kStereoMidSide);
+    EXPECT_EQ (snapshot.listen, dsp::kListenKey);
 
     // And back: the fill overwrites, it does not only switch things off.
     tree.set ("autosens", 1);
@@ -135,10 +135,10 @@ TEST_F (SnapshotFill, every_field_takes_its_parameter_in_the_engines_units)
     fillParameterSnapshot (pointers, snapshot);
     EXPECT_TRUE (snapshot.autosens);
     EXPECT_FALSE (snapshot.bypass);
-    EXPECT_EQ (snapshot.stereo, 0);
+    EXPECT_EQ (snapshot.stereo, dsp::kStereoLinked);
 }
 
-TEST_F (SnapshotFill, the_defaults_arrive_as_the_engine_expects_them)
+TEST_F (SnapshotFill, theDefaultsArriveAsTheEngineExpectsThem)
 {
     fillParameterSnapshot (pointers, snapshot);
     EXPECT_FLOAT_EQ (snapshot.depth, 9.0f);
@@ -155,7 +155,7 @@ TEST_F (SnapshotFill, the_defaults_arrive_as_the_engine_expects_them)
     EXPECT_FALSE (snapshot.bypass);
 }
 
-TEST_F (SnapshotFill, the_lookahead_and_the_fixed_fields_are_left_alone)
+TEST_F (SnapshotFill, theLookaheadAndTheFixedFieldsAreLeftAlone)
 {
     snapshot.lookahead = 12.5f;
     snapshot.mode = 3;
@@ -171,7 +171,7 @@ TEST_F (SnapshotFill, the_lookahead_and_the_fixed_fields_are_left_alone)
     EXPECT_FALSE (snapshot.unmixing);
 }
 
-TEST_F (SnapshotFill, choice_values_become_valid_indices_whatever_the_raw_value)
+TEST_F (SnapshotFill, choiceValuesBecomeValidIndicesWhateverTheRawValue)
 {
     const std::pair<float, int> cases[] { { 2.9f, 2 }, { -1.0f, 0 }, { 1.7f, 1 }, { 0.2f, 0 },
                                           { -0.5f, 0 }, { 3.0f, 2 }, { 1e9f, 2 }, { inf, 2 },
@@ -186,7 +186,7 @@ TEST_F (SnapshotFill, choice_values_become_valid_indices_whatever_the_raw_value)
     }
 }
 
-TEST_F (SnapshotFill, an_on_off_value_is_on_only_above_one_half)
+TEST_F (SnapshotFill, anOnOffValueIsOnOnlyAboveOneHalf)
 {
     const std::pair<float, bool> cases[] { { 0.5f, false }, { 0.51f, true }, { 1.0f, true },
                                            { 0.0f, false }, { nan, false }, { -inf, false } };
@@ -202,7 +202,7 @@ TEST_F (SnapshotFill, an_on_off_value_is_on_only_above_one_half)
     }
 }
 
-TEST_F (SnapshotFill, the_pointers_reach_the_tree_values_of_their_own_ids)
+TEST_F (SnapshotFill, thePointersReachTheTreeValuesOfTheirOwnIds)
 {
     EXPECT_EQ (pointers.depth, tree.state.getRawParameterValue ("depth"));
     EXPECT_EQ (pointers.lookahead, tree.state.getRawParameterValue ("lookahead"));

@@ -1,5 +1,6 @@
 // The parameters as a host sees them: the table, the on/off parameters, the choice lists,
 // the logarithmic frequency range and the host texts read back.
+#include "processor/ParameterText.h"
 #include "processor/Parameters.h"
 
 #include "tests/processor/ParameterTree.h"
@@ -284,6 +285,42 @@ TEST_F (ParametersTest, a_frequency_set_again_to_the_value_it_holds_does_not_mov
         p.setValueNotifyingHost (p.convertTo0to1 (held));
         EXPECT_EQ (raw->load(), held) << value;
     }
+}
+
+TEST_F (ParametersTest, everyFrequencyTextReadsBackExactly)
+{
+    // Every text the frequencies can show, typed into the host: the parameter holds exactly
+    // the number the text names and shows the same text again.
+    std::vector<float> shown;
+    for (int hz = 20; hz < 1000; ++hz)
+        shown.push_back (static_cast<float> (hz));
+    for (int hz = 1000; hz < 10000; hz += 10)
+        shown.push_back (static_cast<float> (hz));
+    for (int hz = 10000; hz <= 20400; hz += 100)
+        shown.push_back (static_cast<float> (hz));
+
+    int failures = 0;
+    for (const auto* id : { "focuslo", "focushi" })
+    {
+        auto& p = parameter (id);
+        for (const float value : shown)
+        {
+            const auto text = formatParameterValue (id, value, true);
+            p.setValueNotifyingHost (p.getValueForText (text));
+            const float held = p.convertFrom0to1 (p.getValue());
+            if ((held != value || p.getCurrentValueAsText() != text) && ++failures <= 5)
+                ADD_FAILURE() << id << " '" << text << "' held as " << juce::String (held, 6) << " showing '"
+                              << p.getCurrentValueAsText() << "'";
+        }
+    }
+    EXPECT_EQ (failures, 0);
+
+    // The case that showed it, and a value between the steps that stays where it is.
+    auto& high = parameter ("focushi");
+    high.setValueNotifyingHost (high.getValueForText ("1 kHz"));
+    EXPECT_EQ (high.getCurrentValueAsText(), "1 kHz");
+    high.setValueNotifyingHost (high.convertTo0to1 (1234.5f));
+    EXPECT_NEAR (high.convertFrom0to1 (high.getValue()), 1234.5f, 1e-3f);
 }
 
 /** The precision a host text shows: a unit of its last decimal, in the parameter's units. */

@@ -351,7 +351,7 @@ TEST_F (PresetManagerTest, theNameComesFromTheFileNameAndDuplicateIdsTakeTheLast
     ASSERT_TRUE (presets.loadPresetFile (file));
     EXPECT_EQ (presets.currentName, "From the file");
     EXPECT_FLOAT_EQ (get ("depth"), 4.0f);
-    EXPECT_FLOAT_EQ (get ("mix"), 0.0f); // a Param without value reads as 0
+    EXPECT_FLOAT_EQ (get ("mix"), 100.0f); // a Param without value is skipped: the default
 }
 
 TEST_F (PresetManagerTest, aFileThatIsNotAPresetIsRefusedAndNothingChanges)

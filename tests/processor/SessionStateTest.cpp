@@ -6,10 +6,13 @@
 #include "tests/processor/ProcessorTestSupport.h"
 
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <map>
 #include <random>
 #include <regex>
+#include <thread>
 
 namespace velmor::testing
 {
@@ -99,6 +102,66 @@ TEST_F (ProcessorTest, aStoredStateRestoresEverythingAndSavesBackToTheSameBytes)
     EXPECT_NEAR (display.autoStartShown.load(), -42.0f, 1e-4f);
     EXPECT_NEAR (display.autoRangeShown.load(), 18.0f, 1e-4f);
     EXPECT_NEAR (display.heldAmount.load(), 0.25f, 1e-6f);
+}
+
+TEST_F (ProcessorTest, aStateThatOmitsParametersSavesBackWithEveryParameterPinned)
+{
+    // Older and hand-made states name only some parameters; the rest take their defaults.
+    VelmorProcessor processor;
+    setParameter (processor, "attack", 40.0f);
+    restore (processor, R"(<VelmorSession version="4"><VelmorState><PARAM id="depth" value="15"/>)"
+                        R"(<PARAM id="mix" value="word"/></VelmorState></VelmorSession>)");
+
+    const auto saved = textOf (stateOf (processor));
+    const auto root = juce::parseXML (saved);
+    ASSERT_NE (root, nullptr);
+    const auto* tree = root->getChildByName ("VelmorState");
+    ASSERT_NE (tree, nullptr);
+
+    for (const auto* id : parameterIds)
+    {
+        const auto* param = tree->getChildByAttribute ("id", id);
+        ASSERT_NE (param, nullptr) << id;
+        ASSERT_TRUE (param->hasAttribute ("value")) << id;
+        EXPECT_EQ (static_cast<float> (param->getDoubleAttribute ("value")), getParameter (processor, id)) << id;
+    }
+
+    EXPECT_FLOAT_EQ (getParameter (processor, "depth"), 15.0f);
+
+    // Reopened where the parameters start elsewhere, the project sounds the same.
+    VelmorProcessor reopened;
+    for (const auto* id : parameterIds)
+        if (juce::String (id) != ids::listen)
+            reopened.parameters.getParameter (id)->setValueNotifyingHost (0.37f);
+    restore (reopened, saved);
+    for (const auto* id : parameterIds)
+        EXPECT_EQ (getParameter (reopened, id), getParameter (processor, id)) << id;
+}
+
+TEST_F (ProcessorTest, stateCallsFromAnotherThreadNeverWaitForTheMessageThread)
+{
+    // A host's worker saves and restores while the message thread (this one) waits for it.
+    VelmorProcessor processor;
+    setParameter (processor, "depth", 17.0f);
+    const auto good = stateOf (processor);
+
+    std::packaged_task<juce::MemoryBlock()> work ([&processor, &good]
+    {
+        processor.setStateInformation (good.getData(), static_cast<int> (good.getSize()));
+        return stateOf (processor);
+    });
+    auto result = work.get_future();
+    std::thread worker (std::move (work));
+
+    const bool finished = result.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+
+    if (! finished) // let a waiting worker through, so that the test can end
+        while (result.wait_for (std::chrono::milliseconds (0)) != std::future_status::ready)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    worker.join();
+    EXPECT_TRUE (finished) << "a state call waited for the blocked message thread";
+    EXPECT_EQ (textOf (result.get()), textOf (good));
 }
 
 TEST_F (ProcessorTest, learnedKeyLevelsSurviveASaveBeforeAnyAudio)
@@ -399,7 +462,35 @@ INSTANTIATE_TEST_SUITE_P (
                       },
                       false },
         DamagedCase { "unclosedElement",
-                      [] (const auto&) { return chunkOfText (R"(<VelmorSession version="4"><UI scale="1.0")"); } }),
+                      [] (const auto&) { return chunkOfText (R"(<VelmorSession version="4"><UI scale="1.0")"); } },
+        DamagedCase { "nestingBehindOverlongLessThan",
+                      [] (const auto&)
+                      {
+                          std::string text = R"(<VelmorSession version="4">)";
+                          for (int i = 0; i < 60000; ++i)
+                              text += "\xc0\xbc" "a>";
+                          return chunkOfText (text + "</VelmorSession>");
+                      } },
+        DamagedCase { "surrogateInAName",
+                      [] (const auto& good)
+                      { return chunkOfText (std::regex_replace (textOf (good), std::regex (R"(name="[^"]*")"), "name=\"\xed\xb0\x80\"")); } },
+        DamagedCase { "strayContinuationByte",
+                      [] (const auto& good) { return chunkOfText (std::regex_replace (textOf (good), std::regex ("<UI "), "<UI \x9f ")); } },
+        DamagedCase { "repeatedParameterValue",
+                      [] (const auto& good)
+                      {
+                          return chunkOfText (std::regex_replace (textOf (good), std::regex (R"re(PARAM id="depth" value="[^"]*")re"),
+                                                                  R"re(PARAM id="depth" value="3" value="20")re"));
+                      } },
+        DamagedCase { "repeatedBypassValue",
+                      [] (const auto& good)
+                      {
+                          return chunkOfText (std::regex_replace (textOf (good), std::regex (R"re(PARAM id="bypass" value="[^"]*")re"),
+                                                                  R"re(PARAM id="bypass" value="0.0" value="9.0")re"));
+                      } },
+        DamagedCase { "repeatedValueInAnABSound",
+                      [] (const auto& good)
+                      { return chunkOfText (std::regex_replace (textOf (good), std::regex ("<Sound "), R"(<Sound depth="3" )")); } }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST_F (ProcessorTest, aNullChunkChangesNothing)

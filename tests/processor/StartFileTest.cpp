@@ -190,6 +190,24 @@ TEST_F (StartFileTest, aStartSoundWithNoUsableValueCountsAsNone)
     EXPECT_EQ (presets.currentName, "Default");
 }
 
+TEST_F (StartFileTest, wordValuesInTheStartSoundAreSkippedLikeNumbersThatAreNone)
+{
+    moveAllPresetParameters();
+    writeStart (startSoundText ("name=\"Words\" version=\"four\"",
+                                "<Param id=\"mix\" value=\"abc\"/><Param id=\"attack\" value=\"12ms\"/>"
+                                "<Param id=\"depth\" value=\" 14 \"/><Param id=\"autotime\" value=\"1\"/>"));
+
+    const auto sound = loadStartSound();
+    EXPECT_FALSE (sound.hasProperty ("mix"));
+    EXPECT_FALSE (sound.hasProperty ("attack"));
+    EXPECT_EQ (static_cast<double> (sound["autotime"]), 1.0); // a word as version: current, not migrated
+
+    presets.restoreStartSound();
+    EXPECT_FLOAT_EQ (get ("mix"), 100.0f); // its default, not 0 %
+    EXPECT_FLOAT_EQ (get ("attack"), 8.0f);
+    EXPECT_FLOAT_EQ (get ("depth"), 14.0f);
+}
+
 TEST_F (StartFileTest, theWindowScaleIsWrittenOnlyWhenItChangesAndIsClamped)
 {
     struct Case
@@ -219,7 +237,7 @@ TEST_F (StartFileTest, theWindowScaleIsWrittenOnlyWhenItChangesAndIsClamped)
 
 TEST_F (StartFileTest, aStoredScaleOutsideTheRangeOrNotANumberReadsAsNoneAndIsReplaced)
 {
-    for (const auto* stored : { "0.5", "2.01", "nan", "inf", "wide" })
+    for (const auto* stored : { "0.5", "2.01", "nan", "inf", "wide", "1.5x", "" })
     {
         writeStart (juce::String ("<VelmorStart windowScale=\"") + stored + "\"/>");
         EXPECT_EQ (loadWindowScale(), 0.0f) << stored;

@@ -160,6 +160,75 @@ TEST_P (OutputDelay, theOutputIsTheInputDelayedByExactlyTheReportedLatency)
 INSTANTIATE_TEST_SUITE_P (Processor, OutputDelay, ::testing::Values (0.0f, 10.0f, 30.0f),
                           [] (const auto& testCase) { return "lookahead" + std::to_string (static_cast<int> (testCase.param)) + "ms"; });
 
+/** White noise as a function of the sample index, so that any earlier input can be recomputed. */
+[[nodiscard]] float noiseAt (std::int64_t n)
+{
+    auto x = static_cast<std::uint32_t> (n) * 2654435761u;
+    x ^= x >> 15;
+    x *= 2246822519u;
+    x ^= x >> 13;
+    return static_cast<float> (x) / 4294967296.0f - 0.5f;
+}
+
+class RoleSwitchDelay : public ProcessorTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (RoleSwitchDelay, theDelayInForceIsAlwaysTheReportedLatencyAcrossLinkRoleSwitches)
+{
+    const bool bypassed = GetParam();
+    VelmorProcessor processor;
+    setParameter (processor, "lookahead", 10.0f);
+    setParameter (processor, "link", 1.0f); // group A, receiving
+    setParameter (processor, "bypass", bypassed ? 1.0f : 0.0f);
+    prepare (processor, rate, 256, 2, 0); // no key: nothing is cut, only delayed
+    ASSERT_EQ (processor.getLatencySamples(), 480);
+
+    BlockRunner runner (processor, 256);
+    const Signal noise = [] (int channel, std::int64_t n) { return noiseAt (2 * n + channel); };
+    constexpr int fadeSamples = 8 * 48; // a change of the lookahead fades over 8 ms
+
+    // Every output sample of every block, once `settle` samples of the stage have passed, is
+    // the input delayed by the latency the host was told while that block ran.
+    const auto runStage = [&] (const char* stage, int blocks, int settle)
+    {
+        const std::int64_t stageStart = runner.position;
+        for (int b = 0; b < blocks; ++b)
+        {
+            const int latency = processor.getLatencySamples();
+            const std::int64_t from = runner.position;
+            runner.block (256, noise, silence());
+            for (std::int64_t j = std::max (from, stageStart + settle); j < runner.position; ++j)
+                for (int c = 0; c < 2; ++c)
+                {
+                    const float expected = j >= latency ? noise (c, j - latency) : 0.0f;
+                    ASSERT_EQ (runner.output[static_cast<std::size_t> (c)][static_cast<std::size_t> (j)], expected)
+                        << stage << ": sample " << j << ", channel " << c << ", latency " << latency;
+                }
+        }
+    };
+
+    runStage ("receiving", 40, 0);
+
+    // The role moves at once, the latency with the next timer tick: until then the engine
+    // keeps delaying by what the host compensates.
+    setParameter (processor, "linkrole", 1.0f);
+    runStage ("sending, before the tick", 20, 0);
+    EXPECT_EQ (processor.getLatencySamples(), 480);
+    processor.timerCallback();
+    EXPECT_EQ (processor.getLatencySamples(), 0) << "a sender adds no delay";
+    runStage ("sending, after the tick", 20, fadeSamples);
+
+    setParameter (processor, "linkrole", 0.0f);
+    runStage ("receiving again, before the tick", 20, 0);
+    processor.timerCallback();
+    EXPECT_EQ (processor.getLatencySamples(), 480);
+    runStage ("receiving again, after the tick", 20, fadeSamples);
+}
+
+INSTANTIATE_TEST_SUITE_P (Processor, RoleSwitchDelay, ::testing::Bool(),
+                          [] (const auto& testCase) { return testCase.param ? std::string ("bypassed") : std::string ("processing"); });
+
 //==============================================================================
 TEST_F (ProcessorTest, aKeyOnTheSidechainDucksTheMusicInTheKeysBandOnly)
 {

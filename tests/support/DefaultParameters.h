@@ -34,10 +34,10 @@ namespace velmor::testing
     s.tonal = 0.0f;       // Ignore Noise 0 %
     s.sibilance = 0.5f;   // Ignore Esses 50 %
     s.tails = 0.0f;       // Ignore Tails 0 %
-    s.stereo = 0;         // Linked
+    s.stereo = dsp::kStereoLinked;
     s.mid = 1.0f;         // Mid Amount 100 %
     s.side = 1.0f;        // Side Amount 100 %
-    s.listen = 0;         // Output
+    s.listen = dsp::kListenOutput;
     s.output = 0.0f;      // dB
     s.bypass = false;
     return s;

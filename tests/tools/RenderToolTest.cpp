@@ -7,14 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -170,6 +174,81 @@ double number (const std::map<std::string, std::string>& fields, const std::stri
     return found == fields.end() ? NAN : std::stod (found->second);
 }
 
+
+/** Little-endian fields and chunks for WAV files made byte by byte. */
+std::string le (std::uint64_t value, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char> ((value >> (8 * i)) & 0xff);
+    return out;
+}
+
+std::string chunk (const char* id, const std::string& body, std::int64_t announced = -1)
+{
+    const auto size = announced >= 0 ? static_cast<std::uint64_t> (announced) : body.size();
+    return std::string (id, 4) + le (size, 4) + body + (body.size() % 2 != 0 ? std::string (1, '\0') : std::string());
+}
+
+std::string formatBody (int tag, int channels, int rate, int bits)
+{
+    const int frameBytes = channels * bits / 8;
+    return le (static_cast<std::uint64_t> (tag), 2) + le (static_cast<std::uint64_t> (channels), 2)
+           + le (static_cast<std::uint64_t> (rate), 4) + le (static_cast<std::uint64_t> (rate * frameBytes), 4)
+           + le (static_cast<std::uint64_t> (frameBytes), 2) + le (static_cast<std::uint64_t> (bits), 2);
+}
+
+std::string riffFile (const std::string& chunks)
+{
+    return "RIFF" + le (4 + chunks.size(), 4) + "WAVE" + chunks;
+}
+
+std::string rf64File (const std::string& chunks, std::uint64_t dataBytes)
+{
+    const auto ds64 = chunk ("ds64", le (4 + 36 + chunks.size(), 8) + le (dataBytes, 8) + le (0, 8) + le (0, 4));
+    return "RF64" + le (0xffffffffu, 4) + "WAVE" + ds64 + chunks;
+}
+
+/** The test signal of the sample-format files: a slow ramp, a different one per channel. */
+double rampSample (int channel, int frame)
+{
+    return (channel == 0 ? 0.5 : -0.25) * static_cast<double> ((frame % 64) - 32) / 32.0;
+}
+
+/** The data bytes of frames of the ramp in one sample format. */
+std::string rampData (int channels, int frames, int bits, bool floatingPoint)
+{
+    std::string out;
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+        {
+            const double x = rampSample (c, i);
+            if (floatingPoint && bits == 64)
+            {
+                std::uint64_t word = 0;
+                std::memcpy (&word, &x, 8);
+                out += le (word, 8);
+            }
+            else if (floatingPoint)
+            {
+                const auto f = static_cast<float> (x);
+                std::uint32_t word = 0;
+                std::memcpy (&word, &f, 4);
+                out += le (word, 4);
+            }
+            else if (bits == 8)
+            {
+                out += static_cast<char> (static_cast<int> (std::lround (x * 127.0)) + 128);
+            }
+            else
+            {
+                const auto full = static_cast<std::int64_t> (std::llround (x * std::ldexp (1.0, bits - 1)));
+                out += le (static_cast<std::uint64_t> (full), bits / 8);
+            }
+        }
+    return out;
+}
+
 class RenderTool : public ::testing::Test
 {
 protected:
@@ -194,6 +273,21 @@ protected:
     }
 
     WavFile output (const char* name = "out.wav") const { return readWav (folder.getChildFile (name)); }
+
+    /** Writes raw bytes into the test's folder and returns the path. */
+    std::string raw (const char* name, const std::string& bytes)
+    {
+        EXPECT_TRUE (folder.getChildFile (name).replaceWithData (bytes.data(), bytes.size()));
+        return path (name);
+    }
+
+    /** Makes a FIFO in the test's folder and returns the path. */
+    std::string fifo (const char* name)
+    {
+        const auto p = path (name);
+        EXPECT_EQ (::mkfifo (p.c_str(), 0600), 0);
+        return p;
+    }
 
     juce::File folder;
 };
@@ -455,6 +549,133 @@ TEST_F (RenderTool, badArgumentsAndFilesEndWithOneErrorLineAndKeepTheOutput)
         EXPECT_EQ (folder.getChildFile ("out.wav").loadFileAsString(), kept);
         EXPECT_FALSE (folder.getChildFile ("nowhere").exists());
     }
+}
+
+TEST_F (RenderTool, everyConvertedSampleFormatRendersWhatTheFileHolds)
+{
+    struct Format
+    {
+        int tag;
+        int bits;
+        bool floatingPoint;
+        double tolerance;
+    };
+    const Format formats[] = {
+        { 1, 8, false, 1.0 / 127.0 }, { 1, 16, false, 1e-4 },  { 1, 24, false, 1e-6 },
+        { 1, 32, false, 1e-6 },       { 3, 32, true, 0.0 },    { 3, 64, true, 0.0 },
+    };
+    const int frames = 4000;
+
+    for (const auto& f : formats)
+    {
+        SCOPED_TRACE (std::to_string (f.bits) + (f.floatingPoint ? "-bit float" : "-bit integer"));
+        for (const bool rf64 : { false, true })
+        {
+            const auto data = rampData (2, frames, f.bits, f.floatingPoint);
+            const auto chunks = chunk ("fmt ", formatBody (f.tag, 2, 48000, f.bits)) + chunk ("data", data, rf64 ? std::int64_t { 0xffffffff } : std::int64_t { -1 });
+            const auto in = raw ("format.wav", rf64 ? rf64File (chunks, data.size()) : riffFile (chunks));
+
+            const auto run = runRenderer ({ in, path ("out.wav") });
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+            EXPECT_EQ (summaryFields (run.output)["samples"], std::to_string (frames));
+            const auto result = output();
+            ASSERT_EQ (result.samples.getNumSamples(), frames);
+            double worst = 0.0;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < frames; ++i)
+                    worst = std::max (worst, std::abs (result.samples.getSample (c, i) - rampSample (c, i)));
+            EXPECT_LE (worst, f.tolerance + 1e-7) << (rf64 ? "RF64" : "RIFF");
+        }
+    }
+}
+
+TEST_F (RenderTool, wavFilesWhoseAudioIsNotThereOrNotConvertedAreRefusedBeforeAnythingIsAllocated)
+{
+    const auto fmt16 = chunk ("fmt ", formatBody (1, 1, 48000, 16));
+    const auto data = chunk ("data", rampData (1, 100, 16, false));
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        { "4-bit integer", riffFile (chunk ("fmt ", formatBody (1, 1, 48000, 4)) + chunk ("data", std::string (100, '\x11'))), "4-bit" },
+        { "12-bit integer", riffFile (chunk ("fmt ", formatBody (1, 1, 48000, 12)) + chunk ("data", std::string (300, '\x11'))), "12-bit" },
+        { "20-bit integer", riffFile (chunk ("fmt ", formatBody (1, 2, 48000, 20)) + chunk ("data", std::string (500, '\x11'))), "20-bit" },
+        { "16-bit float", riffFile (chunk ("fmt ", formatBody (3, 1, 48000, 16)) + chunk ("data", std::string (200, '\x11'))), "16-bit float" },
+        { "RF64 announcing 800 M frames",
+          rf64File (fmt16 + chunk ("data", std::string (400, '\0'), 0xffffffff), 1600000000ull), "cut short" },
+        { "RIFF data cut short", riffFile (fmt16 + chunk ("data", std::string (400, '\0'), 4000000)), "cut short" },
+        { "RF64 without its size chunk", "RF64" + le (0xffffffffu, 4) + "WAVE" + fmt16 + data, "RF64" },
+        { "a header chunk past the end", riffFile (fmt16 + chunk ("bext", "x", 0xfffffff0) + data), "cut short" },
+        { "no data chunk", riffFile (fmt16 + chunk ("junk", "abcd")), "no data" },
+        { "data before the format", riffFile (data + fmt16), "before the format" },
+        { "format size 0xFFFFFFFF", riffFile (chunk ("fmt ", formatBody (1, 1, 48000, 16), 0xffffffff) + data), "cut short" },
+        { "no format chunk", riffFile (data), "format chunk" },
+        { "two data chunks", riffFile (fmt16 + data + data), "more than one" },
+        { "data behind the RIFF size", "RIFF" + le (4 + fmt16.size(), 4) + "WAVE" + fmt16 + data, "no data" },
+    };
+
+    const juce::String kept ("an earlier result");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText (kept));
+        const auto run = runRenderer ({ raw ("hostile.wav", c.bytes), path ("out.wav") }, Stream::err);
+        EXPECT_EQ (run.exitCode, 2) << run.output;
+        EXPECT_NE (run.output.find (c.mentions), std::string::npos) << run.output;
+        EXPECT_EQ (run.output.find ('\n'), run.output.size() - 1) << run.output;
+        EXPECT_EQ (folder.getChildFile ("out.wav").loadFileAsString(), kept);
+    }
+}
+
+TEST_F (RenderTool, onlyRegularFilesAreReadAndReplaced)
+{
+    const auto music = wav ("music.wav", noise (2, 4800, 8), 48000.0);
+    const auto pipe = fifo ("pipe.wav");
+
+    // A FIFO as input would block the reader; as output it would be replaced by a file.
+    for (const auto& [arguments, exitCode, mentions] :
+         { std::tuple<std::vector<std::string>, int, const char*> { { pipe, path ("out.wav") }, 2, "not a regular file" },
+           std::tuple<std::vector<std::string>, int, const char*> { { "--key", pipe, music, path ("out.wav") }, 2, "not a regular file" },
+           std::tuple<std::vector<std::string>, int, const char*> { { music, pipe }, 3, "not a regular file" } })
+    {
+        const auto run = runRenderer (arguments, Stream::err);
+        EXPECT_EQ (run.exitCode, exitCode) << run.output;
+        EXPECT_NE (run.output.find (mentions), std::string::npos) << run.output;
+    }
+
+    struct stat info {};
+    ASSERT_EQ (::stat (pipe.c_str(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode)) << "the FIFO was replaced";
+
+    // A link to a regular file is followed for reading and replaced like the file.
+    ASSERT_TRUE (folder.getChildFile ("music.wav").createSymbolicLink (folder.getChildFile ("link.wav"), false));
+    EXPECT_EQ (runRenderer ({ path ("link.wav"), path ("out.wav") }).exitCode, 0);
+}
+
+TEST_F (RenderTool, aWriteThatFailsLeavesTheEarlierOutputAndNoTemporaryFile)
+{
+    // A file size limit makes the writes fail as a full disk does (the signal it sends is
+    // ignored, so the write reports the failure).
+    const auto music = wav ("music.wav", noise (2, 48000, 8), 48000.0);
+    const juce::String kept ("an earlier result");
+    ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText (kept));
+
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { "/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\"",
+                                                    VELMOR_RENDER_PROGRAM, music.c_str(), path ("out.wav").c_str() },
+                                juce::ChildProcess::wantStdErr));
+    const auto error = process.readAllProcessOutput().toStdString();
+    ASSERT_TRUE (process.waitForProcessToFinish (60000));
+    EXPECT_EQ (process.getExitCode(), 3u) << error;
+    EXPECT_NE (error.find ("cannot be written"), std::string::npos) << error;
+    EXPECT_EQ (folder.getChildFile ("out.wav").loadFileAsString(), kept);
+
+    const auto left = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+    EXPECT_EQ (left.size(), 2) << "only music.wav and out.wav stay";
 }
 
 TEST_F (RenderTool, helpExplainsEveryParameterAndEndsWell)

@@ -344,7 +344,7 @@ TEST_F (EditorTest, hoverShowsTheHelpOfTheNearestComponentThatHasSome)
     ui::setHelp (knob, "Max cut", "The deepest cut Velmor may make.");
     knob.addChildComponent (knobPart);
     c.column.addChildComponent (knob);
-    c.column.addChildComponent (plain);
+    c.addChildComponent (plain); // the column itself carries the readout's help
 
     e.mouseMove (mouseEventOn (knob));
     EXPECT_EQ (c.statusTitle, "Max cut");

@@ -4,14 +4,18 @@
 // for testing and measuring the engine; it is not part of the plug-in or the program.
 #include "tools/render/RenderOptions.h"
 #include "tools/render/RenderParameters.h"
+#include "tools/render/WavLayout.h"
 
 #include "engine/Engine.h"
+#include "processor/BlockSettings.h"
 #include "processor/ParameterPointers.h"
+#include "processor/SafeFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -58,41 +62,47 @@ juce::File fileAt (const std::string& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
 }
 
-/** True when a RIFF WAV file's data chunk announces more bytes than the file holds (a file
-    cut short), which the reader would silently fill with zeros. Files whose chunks cannot be
-    walked (RF64, damaged headers) are left to the reader. */
-bool dataChunkIsCutShort (const juce::File& file)
-{
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
-    char riff[4] {};
-    char wave[4] {};
-    in.read (riff, 4);
-    in.readInt();
-    in.read (wave, 4);
-    if (std::memcmp (riff, "RIFF", 4) != 0 || std::memcmp (wave, "WAVE", 4) != 0)
-        return false;
-
-    const juce::int64 fileSize = in.getTotalLength();
-    while (in.getPosition() + 8 <= fileSize)
-    {
-        char id[4] {};
-        in.read (id, 4);
-        const auto size = static_cast<juce::int64> (static_cast<juce::uint32> (in.readInt()));
-        if (std::memcmp (id, "data", 4) == 0)
-            return in.getPosition() + size > fileSize;
-        if (! in.setPosition (in.getPosition() + size + (size & 1)))
-            return false;
-    }
-    return false;
-}
-
 struct AudioFile
 {
     juce::AudioBuffer<float> samples;
     double sampleRate = 0.0;
 };
+
+/** True for the sample formats the reader converts: 8, 16, 24 and 32-bit integers and 32-bit
+    floats; 64-bit floats are converted here. */
+bool isReadableSampleFormat (bool floatingPoint, unsigned int bits) noexcept
+{
+    return floatingPoint ? (bits == 32 || bits == 64) : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+}
+
+std::string unreadableFormatText (bool floatingPoint, unsigned int bits)
+{
+    return "has " + std::to_string (bits) + "-bit " + (floatingPoint ? "float" : "integer")
+           + " samples; this tool reads 8, 16, 24 and 32-bit integer and 32 and 64-bit float samples";
+}
+
+/** Reads 64-bit float samples from the data chunk, which the framework's reader leaves out. */
+bool readDoubleSamples (const juce::File& file, const WavLayout& layout, juce::AudioBuffer<float>& samples)
+{
+    const int channels = samples.getNumChannels();
+    const auto bytes = static_cast<std::size_t> (samples.getNumSamples()) * static_cast<std::size_t> (channels) * 8;
+    juce::FileInputStream in (file);
+    juce::MemoryBlock data;
+    if (! in.openedOk() || ! in.setPosition (layout.dataStart)
+        || in.readIntoMemoryBlock (data, static_cast<::ssize_t> (bytes)) != bytes)
+        return false;
+
+    const auto* p = static_cast<const char*> (data.getData());
+    for (int i = 0; i < samples.getNumSamples(); ++i)
+        for (int c = 0; c < channels; ++c, p += 8)
+        {
+            const auto bits = juce::ByteOrder::littleEndianInt64 (p);
+            double value = 0.0;
+            std::memcpy (&value, &bits, sizeof (value));
+            samples.setSample (c, i, static_cast<float> (value));
+        }
+    return true;
+}
 
 /** Reads a whole WAV file of 1 or 2 channels; role names it in messages ("music", "key"). */
 Failure readWav (const std::string& path, const std::string& role, AudioFile& out)
@@ -100,38 +110,78 @@ Failure readWav (const std::string& path, const std::string& role, AudioFile& ou
     auto fail = [&] (const std::string& why) { return Failure { exitBadInput, role + " file '" + path + "': " + why }; };
 
     const auto file = fileAt (path);
-    if (! file.existsAsFile())
+    if (! file.exists())
         return fail ("no such file");
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
-        return fail ("cannot be opened");
+    // A FIFO would block the reader, a device would feed it without end.
+    if (! isRegularFile (file))
+        return fail ("is not a regular file");
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
-    if (reader == nullptr)
-        return fail ("not a WAV file this tool can read");
+    // Every length the header announces is checked against the file before anything is read.
+    WavLayout layout;
+    if (const auto problem = inspectWavLayout (file, layout); ! problem.empty())
+        return fail (problem);
 
-    const auto channels = static_cast<int> (reader->numChannels);
+    // Integer and float formats say their bits plainly; a size without a converter would
+    // leave the samples unwritten.
+    const bool plainFloat = layout.formatTag == 3;
+    if ((layout.formatTag == 1 || plainFloat) && ! isReadableSampleFormat (plainFloat, static_cast<unsigned int> (layout.bitsPerSample)))
+        return fail (unreadableFormatText (plainFloat, static_cast<unsigned int> (layout.bitsPerSample)));
+
+    // 64-bit floats, which the framework's reader does not take, are read here.
+    const bool doubles = plainFloat && layout.bitsPerSample == 64;
+    int channels = layout.channels;
+    double sampleRate = layout.sampleRate;
+    std::int64_t frames = 0;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    if (doubles)
+    {
+        frames = channels > 0 ? static_cast<std::int64_t> (layout.dataBytes / (static_cast<std::uint64_t> (channels) * 8)) : 0;
+    }
+    else
+    {
+        auto stream = file.createInputStream();
+        if (stream == nullptr)
+            return fail ("cannot be opened");
+
+        juce::WavAudioFormat wav;
+        reader.reset (wav.createReaderFor (stream.release(), true));
+        if (reader == nullptr || layout.channels == 0)
+            return fail ("not a WAV file this tool can read");
+        channels = static_cast<int> (reader->numChannels);
+        sampleRate = reader->sampleRate;
+        frames = reader->lengthInSamples;
+    }
+
     if (channels < 1 || channels > 2)
         return fail ("has " + std::to_string (channels) + " channels; the engine takes 1 or 2");
-    if (! (reader->sampleRate >= minSampleRate && reader->sampleRate <= maxSampleRate))
-        return fail ("sample rate " + std::to_string (static_cast<long long> (reader->sampleRate))
+    if (! (sampleRate >= minSampleRate && sampleRate <= maxSampleRate))
+        return fail ("sample rate " + std::to_string (static_cast<long long> (sampleRate))
                      + " Hz is outside 8000 to 768000 Hz");
-    if (reader->lengthInSamples < 0 || reader->lengthInSamples > INT_MAX)
+    if (reader != nullptr && ! isReadableSampleFormat (reader->usesFloatingPointData, reader->bitsPerSample))
+        return fail (unreadableFormatText (reader->usesFloatingPointData, reader->bitsPerSample));
+    if (frames < 0 || frames > INT_MAX)
         return fail ("is too long");
-    if (dataChunkIsCutShort (file))
-        return fail ("is cut short: it holds fewer samples than its header announces");
 
-    const auto length = static_cast<int> (reader->lengthInSamples);
+    // The reader must find the audio the walk found: every whole frame of the data chunk.
+    const unsigned int bits = reader != nullptr ? reader->bitsPerSample : 64;
+    const auto frameBytes = static_cast<std::uint64_t> (channels) * (bits / 8);
+    if (static_cast<std::uint64_t> (frames) != layout.dataBytes / frameBytes)
+        return fail ("its audio cannot be read");
+
+    const auto length = static_cast<int> (frames);
     out.samples.setSize (channels, length);
-    out.sampleRate = reader->sampleRate;
-    if (! reader->read (&out.samples, 0, length, 0, true, true))
+    out.sampleRate = sampleRate;
+    const bool read = doubles ? readDoubleSamples (file, layout, out.samples)
+                              : reader->read (&out.samples, 0, length, 0, true, true);
+    if (! read)
         return fail ("its samples cannot be read");
     return {};
 }
 
 /** Writes the buffer as a 32-bit float WAV. The file is replaced only once the whole file
-    has been made, so a failed write leaves an existing file as it was. */
+    has been written and synced; a failed write leaves an existing file as it was, and only a
+    regular file is ever replaced. */
 Failure writeWav (const std::string& path, const juce::AudioBuffer<float>& samples, double sampleRate)
 {
     auto fail = [&] (const std::string& why) { return Failure { exitOutputFailed, "output file '" + path + "': " + why }; };
@@ -141,6 +191,8 @@ Failure writeWav (const std::string& path, const juce::AudioBuffer<float>& sampl
         return fail ("is a folder");
     if (! file.getParentDirectory().isDirectory())
         return fail ("its folder does not exist");
+    if (! isAbsentOrRegularFile (file))
+        return fail ("is not a regular file; only a regular file is replaced");
 
     juce::MemoryBlock data;
     {
@@ -156,8 +208,8 @@ Failure writeWav (const std::string& path, const juce::AudioBuffer<float>& sampl
             return fail ("the samples cannot be written");
     } // the writer completes the header when it goes
 
-    if (! file.replaceWithData (data.getData(), data.getSize()))
-        return fail ("cannot be written");
+    if (! writeFileAtomically (file, [&data] (juce::OutputStream& out) { return out.write (data.getData(), data.getSize()); }))
+        return fail ("cannot be written (the disk may be full); an earlier file is left as it was");
     return {};
 }
 
@@ -230,14 +282,9 @@ struct RenderResult
     long long evaluations = 0;
 };
 
-/** True when the instance sends in a Link group: a group is chosen and the role is Send. */
-bool isLinkSender (const ParameterPointers& pointers) noexcept
-{
-    return static_cast<int> (pointers.link->load()) > 0 && static_cast<int> (pointers.linkrole->load()) == 1;
-}
-
 /** Runs the engine over the whole music in place, as the processor would: prepare, the
-    settings, a reset, then per block a fresh snapshot handed over before the block. */
+    settings, a reset, then per block the processor's own block settings handed over before
+    the block. */
 RenderResult render (juce::AudioProcessorValueTreeState& tree, AudioFile& music, const AudioFile* key, int blockSize)
 {
     const ParameterPointers pointers (tree);
@@ -248,10 +295,9 @@ RenderResult render (juce::AudioProcessorValueTreeState& tree, AudioFile& music,
     auto engine = std::make_unique<dsp::Engine>();
     engine->prepare (music.sampleRate, mainChannels, keyChannels);
 
-    // A sending instance makes no cut and adds no delay. No editor is open, so the key is
-    // analysed beyond the band levels only for a sender (or when Ignore Noise asks for it).
-    const bool sender = isLinkSender (pointers);
-    const float lookaheadMs = sender ? 0.0f : pointers.lookahead->load();
+    // The parameters stay as they are for the whole render, so the lookahead applied from
+    // the start is the one the processor would report as latency.
+    const float lookaheadMs = lookaheadToApply (pointers);
 
     RenderResult result;
     result.latencySamples = engine->lookaheadSamples (lookaheadMs);
@@ -272,11 +318,10 @@ RenderResult render (juce::AudioProcessorValueTreeState& tree, AudioFile& music,
         const float* keyPointers[2] { keyChannels > 0 ? key->samples.getReadPointer (0, start) : nullptr,
                                       keyChannels > 1 ? key->samples.getReadPointer (1, start) : nullptr };
 
-        fillParameterSnapshot (pointers, snapshot);
-        snapshot.lookahead = lookaheadMs;
-        if (sender)
-            snapshot.depth = 0.0f;
-        engine->analyseKey.store (sender);
+        // No editor is open, so the key is analysed beyond the band levels only for a sender
+        // (or when Ignore Noise asks for it).
+        const LinkRole role = fillBlockSnapshot (pointers, lookaheadMs, snapshot);
+        engine->analyseKey.store (role.sender);
         engine->setSettings (snapshot);
         engine->process (mainPointers, mainChannels, keyChannels > 0 ? keyPointers : nullptr, keyChannels, n, &meter);
     }
@@ -318,11 +363,13 @@ Usage:
   velmor-render [--key KEY.wav] [--block N] [--set ID=VALUE]... MUSIC.wav OUTPUT.wav
   velmor-render --help
 
-  MUSIC.wav        the music, the signal that is turned down: a WAV file of 1 or 2
-                   channels at 8000 to 768000 Hz.
+  MUSIC.wav        the music, the signal that is turned down: a WAV (or RF64) file of
+                   1 or 2 channels at 8000 to 768000 Hz with 8, 16, 24 or 32-bit integer
+                   or 32 or 64-bit float samples.
   OUTPUT.wav       the result, a 32-bit float WAV with the music's sample rate, channel
                    count and length. An existing file is replaced only when the whole
-                   render succeeded.
+                   render and the whole file were written; only a regular file is
+                   replaced, never a device or a FIFO.
   --key KEY.wav    the key, the signal that needs room: 1 or 2 channels at the music's
                    sample rate. A shorter key is padded with silence, a longer one is cut
                    to the music's length. Without --key the engine has no key channels.
@@ -363,9 +410,10 @@ Summary: one line on standard output, for example
   The control hops are watched one by one, so the figures do not depend on --block.
 
 Exit codes: 0 rendered; 1 bad arguments (unknown option or parameter id, a value that is
-not a value of the parameter, a bad block size); 2 a bad input file (missing, unreadable,
-not a WAV, an unsupported channel count or sample rate, a key at another sample rate than
-the music); 3 the output could not be written. Every error is one line on standard error.
+not a value of the parameter, a bad block size); 2 a bad input file (missing, not a
+regular file, unreadable, not a WAV, cut short, audio that cannot be found, an unsupported
+channel count, sample format or sample rate, a key at another sample rate than the music);
+3 the output could not be written (a full disk, no such folder, not a regular file). Every error is one line on standard error.
 
 Example:
   velmor-render --key vocal.wav --set depth=12 --set lookahead=10 --set release=1.5s \

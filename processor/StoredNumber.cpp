@@ -1,0 +1,80 @@
+// The reader of stored numbers (see StoredNumber.h).
+#include "processor/StoredNumber.h"
+
+#include <cmath>
+
+namespace velmor
+{
+namespace
+{
+/** True for text that is a decimal number and nothing else ("1.5", "-2e-06", " 3 "); the
+    framework's own conversion reads any text, "loud" as 0 and "nan" as a NaN. */
+[[nodiscard]] bool isNumberText (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    auto p = trimmed.getCharPointer();
+    auto digits = [&p]
+    {
+        int n = 0;
+        for (; p.isDigit(); ++p)
+            ++n;
+        return n;
+    };
+
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    int mantissaDigits = digits();
+
+    if (*p == '.')
+    {
+        ++p;
+        mantissaDigits += digits();
+    }
+
+    if (mantissaDigits == 0)
+        return false;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        if (digits() == 0)
+            return false;
+    }
+
+    return p.isEmpty();
+}
+} // namespace
+
+int clampToInt (double value, int lo, int hi) noexcept
+{
+    return static_cast<int> (juce::jlimit (static_cast<double> (lo), static_cast<double> (hi), value));
+}
+
+std::optional<double> readStoredNumber (const juce::var& value)
+{
+    if (value.isVoid() || value.isUndefined() || (value.isString() && ! isNumberText (value.toString())))
+        return {};
+
+    const auto number = static_cast<double> (value);
+    return std::isfinite (number) ? std::optional<double> (number) : std::nullopt;
+}
+
+std::optional<double> readStoredNumber (const juce::XmlElement& element, juce::StringRef attribute)
+{
+    if (! element.hasAttribute (attribute))
+        return {};
+
+    return readStoredNumber (juce::var (element.getStringAttribute (attribute)));
+}
+
+int readStoredInt (const juce::var& value, int fallback, int lo, int hi)
+{
+    const auto number = readStoredNumber (value);
+    return number ? clampToInt (*number, lo, hi) : fallback;
+}
+} // namespace velmor
