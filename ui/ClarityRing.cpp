@@ -134,22 +134,17 @@ void ClarityRing::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    fineDrag.start (e.position);
-    juce::Slider::mouseDown (e);
+    rotary::press (*this, fineDrag, e);
 }
 
 void ClarityRing::mouseDrag (const juce::MouseEvent& e)
 {
-    const auto moved = fineDrag.track (e, fineFactor);
-    if (isEnabled())
-        juce::Slider::mouseDrag (moved);
+    rotary::drag (*this, fineDrag, e, fineFactor);
 }
 
 void ClarityRing::mouseUp (const juce::MouseEvent& e)
 {
-    FineDrag::release (e);
-    juce::Slider::mouseUp (e);
-    repaint();
+    rotary::release (*this, e);
 }
 
 void ClarityRing::mouseDoubleClick (const juce::MouseEvent& e)

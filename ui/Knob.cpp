@@ -116,22 +116,17 @@ void Knob::mouseDown (const juce::MouseEvent& e)
     }
 
     callPressHook();
-    fineDrag.start (e.position);
-    juce::Slider::mouseDown (e);
+    rotary::press (*this, fineDrag, e);
 }
 
 void Knob::mouseDrag (const juce::MouseEvent& e)
 {
-    const auto moved = fineDrag.track (e, fineFactor);
-    if (isEnabled())
-        juce::Slider::mouseDrag (moved);
+    rotary::drag (*this, fineDrag, e, fineFactor);
 }
 
 void Knob::mouseUp (const juce::MouseEvent& e)
 {
-    FineDrag::release (e);
-    juce::Slider::mouseUp (e);
-    repaint();
+    rotary::release (*this, e);
 }
 
 void Knob::mouseDoubleClick (const juce::MouseEvent& e)

@@ -32,6 +32,26 @@ bool isHeldByMouse (const juce::Component& c)
     return false;
 }
 
+void press (juce::Slider& slider, FineDrag& fineDrag, const juce::MouseEvent& e)
+{
+    fineDrag.start (e.position);
+    slider.juce::Slider::mouseDown (e);
+}
+
+void drag (juce::Slider& slider, FineDrag& fineDrag, const juce::MouseEvent& e, float fineFactor)
+{
+    const auto moved = fineDrag.track (e, fineFactor);
+    if (slider.isEnabled())
+        slider.juce::Slider::mouseDrag (moved);
+}
+
+void release (juce::Slider& slider, const juce::MouseEvent& e)
+{
+    FineDrag::release (e);
+    slider.juce::Slider::mouseUp (e);
+    slider.repaint();
+}
+
 void followValue (juce::Slider& slider, AnimatedValue& animation, juce::uint32 lastWheelTime)
 {
     const auto p = (float) slider.valueToProportionOfLength (slider.getValue());

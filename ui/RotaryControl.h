@@ -2,6 +2,7 @@
 // The machinery that the knob and the clarity ring share around the framework's slider: set-up,
 // following value changes with a short animation, the wheel, the value menu and typed values.
 #include "ui/AnimatedValue.h"
+#include "ui/FineDrag.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,6 +17,15 @@ void setResetValue (juce::Slider& slider, const juce::RangedAudioParameter& p);
 
 /** True while a mouse source over c has a button held. */
 [[nodiscard]] bool isHeldByMouse (const juce::Component& c);
+
+/** A press that drags: arms fine drag at the press, then the slider's own handling. */
+void press (juce::Slider& slider, FineDrag& fineDrag, const juce::MouseEvent& e);
+
+/** A drag moved by fine drag (fineFactor with Shift or Ctrl), when enabled. */
+void drag (juce::Slider& slider, FineDrag& fineDrag, const juce::MouseEvent& e, float fineFactor);
+
+/** The release: unbounded movement off, the slider's own handling, a repaint. */
+void release (juce::Slider& slider, const juce::MouseEvent& e);
 
 /** After a value change: jump while dragged, within 119 ms of a wheel step or while hidden,
     else start the 140 ms transition. */

@@ -60,9 +60,11 @@ std::optional<float> readTypedValue (const juce::RangedAudioParameter& p, const 
     else
     {
         normalised = p.getValueForText (typed);
-        // Without a digit the text must name a value the parameter shows ("Even", "On"):
-        // the number reading turns any other word into 0.
-        if (! typed.containsAnyOf ("0123456789") && ! p.getText (normalised, 0).equalsIgnoreCase (typed))
+        // The number reading turns a word into what it makes of no text at all: a text without
+        // a digit counts only when the parameter reads something else from it ("yes") or it is
+        // the parameter's own text of that value ("Even", "Off").
+        if (! typed.containsAnyOf ("0123456789") && normalised == p.getValueForText ({})
+            && ! p.getText (normalised, 0).equalsIgnoreCase (typed))
             return std::nullopt;
     }
 

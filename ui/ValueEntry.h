@@ -21,7 +21,7 @@ void openValueEntry (std::unique_ptr<juce::TextEditor>& out, juce::Component& pa
 
 /** The normalised value (0..1, out-of-range numbers clamped) that a typed text means for p,
     read by the parameter's own text entry; nothing for an empty or blank text, for a choice
-    name p does not have, and for a text without a number that names no value of p (the
-    parameter would read such junk as 0). */
+    name p does not have (any case), and for a word that p reads no differently from no text
+    and that is not p's own text of a value (the parameter would read such junk as 0). */
 [[nodiscard]] std::optional<float> readTypedValue (const juce::RangedAudioParameter& p, const juce::String& text);
 } // namespace velmor::ui

@@ -181,6 +181,22 @@ TEST_F (KnobTest, wheelStepIsOneGestureAndAFifthAsFarWithShift)
     EXPECT_EQ (gestures.begins, 2);
 }
 
+TEST_F (KnobTest, disabledKnobPassesTheWheelToItsParent)
+{
+    struct Parent : juce::Component
+    {
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheels; }
+        int wheels = 0;
+    } parent;
+    Knob knob (tree.parameter ("softness"), "Softness", 0);
+    parent.addAndMakeVisible (knob);
+    knob.setBounds (0, 0, 84, 100);
+    knob.setEnabled (false);
+    knob.mouseWheelMove (mouseAt (knob, { 42.0f, 21.0f }), testing::wheelStep (0.1f));
+    EXPECT_EQ (parent.wheels, 1);
+    EXPECT_FLOAT_EQ (real ("softness"), 60.0f);
+}
+
 TEST_F (KnobTest, typedTextsThatTheParameterReadsAreAcceptedInOneGesture)
 {
     struct Case { const char* id; const char* text; float expected; };
