@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include <smmintrin.h>
+
 namespace velmor::ui
 {
 namespace
@@ -24,18 +26,33 @@ void hashInput (std::uint64_t& h, float v, float q) noexcept
         h = (h ^ ((bits >> (8 * k)) & 0xffu)) * fnvPrime;
 }
 
-/** v += (c - v) x w, channels x 16, w x 4096. */
-inline void blend (int v[3], const int c[3], int w) noexcept
+/** A pixel's three channels x 16 in 32-bit lanes (blue, green, red, unused), so that one
+    integer vector operation works all three. */
+using Lanes = __m128i;
+
+inline Lanes load16 (const std::uint8_t* p) noexcept
 {
-    for (int k = 0; k < 3; ++k)
-        v[k] += ((c[k] - v[k]) * w) >> 12;
+    const int bytes = p[0] | (p[1] << 8) | (p[2] << 16);
+    return _mm_slli_epi32 (_mm_cvtepu8_epi32 (_mm_cvtsi32_si128 (bytes)), 4);
 }
 
-inline void load16 (int v[3], const std::uint8_t* p) noexcept
+inline Lanes lanesOf (const int c[4]) noexcept { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (c)); }
+
+/** v += (c - v) x w, channels x 16, w x 4096 (the shift rounds toward minus infinity). */
+inline Lanes blend (Lanes v, Lanes c, int w) noexcept
 {
-    v[0] = p[0] << 4;
-    v[1] = p[1] << 4;
-    v[2] = p[2] << 4;
+    return _mm_add_epi32 (v, _mm_srai_epi32 (_mm_mullo_epi32 (_mm_sub_epi32 (c, v), _mm_set1_epi32 (w)), 12));
+}
+
+/** Writes (v + add) / 16, truncated and held to 0..255. */
+inline void store16 (std::uint8_t* out, Lanes v, int add) noexcept
+{
+    v = _mm_srai_epi32 (_mm_add_epi32 (v, _mm_set1_epi32 (add)), 4);
+    v = _mm_packus_epi16 (_mm_packus_epi32 (v, v), v);
+    const auto bytes = (std::uint32_t) _mm_cvtsi128_si32 (v);
+    out[0] = (std::uint8_t) bytes;
+    out[1] = (std::uint8_t) (bytes >> 8);
+    out[2] = (std::uint8_t) (bytes >> 16);
 }
 
 inline void copyPixel (std::uint8_t* to, const std::uint8_t* from) noexcept
@@ -51,11 +68,12 @@ inline int mul (int a, int b) noexcept { return (a * b) >> 12; }
 inline int fixed12 (float v) noexcept { return juce::roundToInt (v * 4096.0f); }
 
 /** A colour given red, green, blue 0..255 as memory order blue, green, red x 16. */
-inline void toFixedColour (const float rgb[3], int out[3]) noexcept
+inline void toFixedColour (const float rgb[3], int out[4]) noexcept
 {
     out[0] = juce::roundToInt (rgb[2] * 16.0f);
     out[1] = juce::roundToInt (rgb[1] * 16.0f);
     out[2] = juce::roundToInt (rgb[0] * 16.0f);
+    out[3] = 0;
 }
 
 struct RowSpan
@@ -66,6 +84,50 @@ struct RowSpan
 
 /** Cosine of a slope (pixels per column). */
 inline float slopeCosine (float slope) noexcept { return 1.0f / std::sqrt (1.0f + slope * slope); }
+
+/** Copies rows from (c) .. to (c) - 1 of every column c from source into picture, 32 columns
+    at a time, so that the rows a whole block shares go as one piece of a row. */
+template <typename From, typename To>
+void copyColumnStretches (const juce::Image::BitmapData& source, juce::Image::BitmapData& picture, int width,
+                          From from, To to)
+{
+    constexpr int block = 32;
+    for (int b0 = 0; b0 < width; b0 += block)
+    {
+        const int b1 = std::min (width, b0 + block);
+        int minFrom = std::numeric_limits<int>::max(), maxFrom = 0;
+        int minTo = std::numeric_limits<int>::max(), maxTo = 0;
+        for (int c = b0; c < b1; ++c)
+        {
+            minFrom = std::min (minFrom, from (c));
+            maxFrom = std::max (maxFrom, from (c));
+            minTo = std::min (minTo, to (c));
+            maxTo = std::max (maxTo, to (c));
+        }
+        for (int r = minFrom; r < maxTo; ++r)
+        {
+            const std::uint8_t* in = source.getPixelPointer (b0, r);
+            std::uint8_t* out = picture.getPixelPointer (b0, r);
+            if (r >= maxFrom && r < minTo)
+            {
+                std::memcpy (out, in, (size_t) ((b1 - b0) * picture.pixelStride));
+                continue;
+            }
+            for (int c = b0; c < b1; ++c, in += picture.pixelStride, out += picture.pixelStride)
+                if (r >= from (c) && r < to (c))
+                    copyPixel (out, in);
+        }
+    }
+}
+
+/** The end of the run of at most 32 jobs from j0 on whose columns are neighbours. */
+size_t neighbourRun (const std::vector<ColumnJob>& jobs, size_t j0, int pixelStride) noexcept
+{
+    size_t j1 = j0 + 1;
+    while (j1 < jobs.size() && j1 - j0 < 32 && jobs[j1].picture == jobs[j1 - 1].picture + pixelStride)
+        ++j1;
+    return j1;
+}
 
 /** Box mean of radius r (clipped at the edges) of values, through prefix sums. */
 void boxMean (std::vector<float>& values, int r, std::vector<double>& prefix)
@@ -92,8 +154,7 @@ inline void composeUpperRow (const ColumnJob& job, int r) noexcept
     std::uint8_t* out = job.picture + r * stride;
     const int fade = job.rowFade != nullptr ? 4096 - mul (job.fadeWeight, job.rowFade[r]) : 4096;
     const int centre4 = 4 * r + 2;
-    int v[3];
-    load16 (v, bg);
+    Lanes v = load16 (bg);
     int covered = 0;
     if (r >= job.musicStart)
     {
@@ -103,31 +164,26 @@ inline void composeUpperRow (const ColumnJob& job, int r) noexcept
         if (r >= job.cutStart)
             au = std::clamp (2048 + job.cutCos * (centre4 - job.cut4) / 4, 0, 4096);
         covered = std::min (am, au);
-        int fill[3];
-        load16 (fill, fl);
         // The shape under the cut line fully, the band between the two lines at 24 %.
-        blend (v, fill, covered + ((983 * (am - covered)) >> 12));
+        v = blend (v, load16 (fl), covered + ((983 * (am - covered)) >> 12));
         if (covered > 0)
         {
             const int lift = 4096 - mul (job.innerGlow, covered);
-            blend (v, job.darker, mul (mul (mul (lift, job.darkFalloff), covered), fade));
-            blend (v, job.cutColour, mul (mul (job.innerGlow, covered), fade));
+            v = blend (v, lanesOf (job.darker), mul (mul (mul (lift, job.darkFalloff), covered), fade));
+            v = blend (v, lanesOf (job.cutColour), mul (mul (job.innerGlow, covered), fade));
         }
     }
     const int open = 4096 - covered;
     const int above = job.cut4 - centre4;
     if (above < job.kernelLength[2])
-        blend (v, job.cutColour, mul (mul (mul (job.glowAbove, job.kernels[2][std::max (above, 0)]), open), fade));
+        v = blend (v, lanesOf (job.cutColour), mul (mul (mul (job.glowAbove, job.kernels[2][std::max (above, 0)]), open), fade));
     if (job.musicGlow > 0)
     {
         const int d = (job.musicCos * std::abs (centre4 - job.music4)) >> 12;
         if (d < job.kernelLength[3])
-            blend (v, job.lighter, mul (mul (mul (job.musicGlow, job.kernels[3][d]), open), fade));
+            v = blend (v, lanesOf (job.lighter), mul (mul (mul (job.musicGlow, job.kernels[3][d]), open), fade));
     }
-    const int dither = job.noise[(r & 63) * 64];
-    out[0] = (std::uint8_t) ((v[0] + dither) >> 4);
-    out[1] = (std::uint8_t) ((v[1] + dither) >> 4);
-    out[2] = (std::uint8_t) ((v[2] + dither) >> 4);
+    store16 (out, v, job.noise[(r & 63) * 64]);
 }
 
 /** Rows from..to - 1 under the cut line: the fill, darkened with depth, with the inner glow
@@ -140,19 +196,15 @@ inline void composeLowerRows (const ColumnJob& job, int from, int to) noexcept
     const int* const k0 = job.kernels[0];
     const int* const k1 = job.kernels[1];
     const int len0 = job.kernelLength[0], len1 = job.kernelLength[1];
+    const Lanes darker = lanesOf (job.darker), cutColour = lanesOf (job.cutColour);
     for (int r = from; r < to; ++r, fl += stride, out += stride)
     {
         const int fade = job.rowFade != nullptr ? 4096 - mul (job.fadeWeight, job.rowFade[r]) : 4096;
         const int d = std::max (4 * r + 2 - job.cut4, 0);
-        int v[3];
-        load16 (v, fl);
-        blend (v, job.darker, mul (mul (job.darkFalloff, k1[std::min (d, len1)]), fade));
+        Lanes v = blend (load16 (fl), darker, mul (mul (job.darkFalloff, k1[std::min (d, len1)]), fade));
         if (d < len0)
-            blend (v, job.cutColour, mul (mul (job.innerGlow, k0[d]), fade));
-        const int dither = job.noise[(r & 63) * 64];
-        out[0] = (std::uint8_t) ((v[0] + dither) >> 4);
-        out[1] = (std::uint8_t) ((v[1] + dither) >> 4);
-        out[2] = (std::uint8_t) ((v[2] + dither) >> 4);
+            v = blend (v, cutColour, mul (mul (job.innerGlow, k0[d]), fade));
+        store16 (out, v, job.noise[(r & 63) * 64]);
     }
 }
 
@@ -176,15 +228,12 @@ inline void shadeKeyRow (const ColumnJob& job, int r) noexcept
     if (dist - job.keyCore4 >= job.kernelLength[4])
         return;
     std::uint8_t* out = job.picture + r * job.lineStride;
-    int px[3];
-    load16 (px, out);
-    blend (px, job.glowColour, mul (job.glowStrength, job.kernels[4][std::max (dist - job.keyCore4, 0)]));
+    Lanes px = blend (load16 (out), lanesOf (job.glowColour),
+                      mul (job.glowStrength, job.kernels[4][std::max (dist - job.keyCore4, 0)]));
     const int w = job.keyCore4 + 2 - dist;
     if (w > 0)
-        blend (px, job.lineColour, job.lineStrength * std::min (w, 4) / 4);
-    out[0] = (std::uint8_t) ((px[0] + 8) >> 4);
-    out[1] = (std::uint8_t) ((px[1] + 8) >> 4);
-    out[2] = (std::uint8_t) ((px[2] + 8) >> 4);
+        px = blend (px, lanesOf (job.lineColour), job.lineStrength * std::min (w, 4) / 4);
+    store16 (out, px, 8);
 }
 } // namespace
 
@@ -400,8 +449,6 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
     const juce::Image::BitmapData fill (fillLayer, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData picture (pictureImage, juce::Image::BitmapData::readWrite);
     jassert (background.lineStride == picture.lineStride && fill.lineStride == picture.lineStride);
-    if (force)
-        std::memcpy (picture.getLinePointer (0), background.getLinePointer (0), (size_t) (picture.lineStride * height));
 
     if ((int) columnCache.size() != width)
         columnCache.assign ((size_t) width, ColumnRecord {});
@@ -418,6 +465,10 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
 
     const float bottom = plot.getBottom() * s;
     const int lastRow = juce::jlimit (0, height, (int) std::ceil (bottom));
+    // Rows below the plot are the background's; with force they are copied once here.
+    if (force && lastRow < height)
+        std::memcpy (picture.getLinePointer (lastRow), background.getLinePointer (lastRow),
+                     (size_t) (picture.lineStride * (height - lastRow)));
     const float reach[5] { (float) job.kernelLength[0] / 4.0f, (float) job.kernelLength[1] / 4.0f,
                            (float) job.kernelLength[2] / 4.0f, (float) job.kernelLength[3] / 4.0f,
                            (float) job.kernelLength[4] / 4.0f };
@@ -591,6 +642,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         spans[count++] = { keyFirst, keyEnd };
         std::sort (spans, spans + count, [] (const RowSpan& x, const RowSpan& y) { return x.first < y.first; });
         int composedTo = 0;
+        job.rangeCount = 0;
         for (int k = 0; k < count; ++k)
         {
             const int from = std::max (spans[k].first, composedTo);
@@ -603,40 +655,69 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
                 fillTailFrom[(size_t) c] = std::max (from, end);
                 to = fillTailFrom[(size_t) c];
             }
-            composeColumn (job, from, to);
+            if (to > from)
+            {
+                job.rangeFirst[job.rangeCount] = from;
+                job.rangeEnd[job.rangeCount++] = to;
+            }
             addToGroup (c, from, spans[k].end);
             composedTo = spans[k].end;
         }
         addToGroup (c, keyFirst, keyEnd);
         record = { h, first, end, keyFirst, keyEnd };
-        if (keyEnd > keyFirst)
-            columnJobs.push_back (job);
+        columnJobs.push_back (job);
     }
 
-    // The fill tails, a block of columns at a time, so that whole row pieces are copied.
-    constexpr int block = 32;
-    for (int b0 = 0; b0 < width; b0 += block)
+    // Neighbouring columns are composed together in bands of 8 rows, so that the rows in work
+    // stay few (each image row lies on pages of its own at these widths).
+    constexpr int band = 8;
+    for (size_t j0 = 0; j0 < columnJobs.size();)
     {
-        const int b1 = std::min (width, b0 + block);
-        const auto [lo, hi] = std::minmax_element (fillTailFrom.begin() + b0, fillTailFrom.begin() + b1);
-        for (int r = *lo; r < lastRow; ++r)
-        {
-            const std::uint8_t* in = fill.getPixelPointer (b0, r);
-            std::uint8_t* out = picture.getPixelPointer (b0, r);
-            if (r >= *hi)
+        const size_t j1 = neighbourRun (columnJobs, j0, picture.pixelStride);
+        int from = std::numeric_limits<int>::max(), to = 0;
+        for (size_t j = j0; j < j1; ++j)
+            if (columnJobs[j].rangeCount > 0)
             {
-                std::memcpy (out, in, (size_t) ((b1 - b0) * picture.pixelStride));
-                continue;
+                from = std::min (from, columnJobs[j].rangeFirst[0]);
+                to = std::max (to, columnJobs[j].rangeEnd[columnJobs[j].rangeCount - 1]);
             }
-            for (int c = b0; c < b1; ++c, in += picture.pixelStride, out += picture.pixelStride)
-                if (r >= fillTailFrom[(size_t) c])
-                    copyPixel (out, in);
-        }
+        for (int r0 = from; r0 < to; r0 += band)
+            for (size_t j = j0; j < j1; ++j)
+            {
+                const auto& jb = columnJobs[j];
+                for (int k = 0; k < jb.rangeCount; ++k)
+                {
+                    const int a = std::max (r0, jb.rangeFirst[k]), b = std::min (r0 + band, jb.rangeEnd[k]);
+                    if (a < b)
+                        composeColumn (jb, a, b);
+                }
+            }
+        j0 = j1;
     }
 
-    // The key line last, over everything the columns show.
-    for (const auto& keyJob : columnJobs)
-        shadeKeyLine (keyJob);
+    // With force the background above each column's first row, and always the fill tails.
+    if (force)
+        copyColumnStretches (background, picture, width, [] (int) { return 0; },
+                             [this] (int c) { return columnCache[(size_t) c].first; });
+    copyColumnStretches (fill, picture, width, [this] (int c) { return fillTailFrom[(size_t) c]; },
+                         [lastRow] (int) { return lastRow; });
+
+    // The key line last, over everything the columns show, row by row across neighbours.
+    for (size_t j0 = 0; j0 < columnJobs.size();)
+    {
+        const size_t j1 = neighbourRun (columnJobs, j0, picture.pixelStride);
+        int from = std::numeric_limits<int>::max(), to = 0;
+        for (size_t j = j0; j < j1; ++j)
+        {
+            from = std::min (from, columnJobs[j].keyFirst);
+            to = std::max (to, columnJobs[j].keyEnd);
+        }
+        for (int r = from; r < to; ++r)
+            for (size_t j = j0; j < j1; ++j)
+                if (r >= columnJobs[j].keyFirst && r < columnJobs[j].keyEnd)
+                    shadeKeyRow (columnJobs[j], r);
+        j0 = j1;
+    }
 
     // Step 7: the changed areas.
     if (force)

@@ -195,7 +195,7 @@ public:
     std::vector<float> keyColumnMinY, keyColumnMaxY;
     std::vector<float> keyLowScratch, keyHighScratch;
     std::vector<KeyPointStyle> keyPoints;
-    std::vector<ColumnJob> columnJobs; // the changed columns with a key line, of one render
+    std::vector<ColumnJob> columnJobs; // the changed columns of one render
     std::vector<int> fillTailFrom;     // per column, where its plain fill down to the plot's end starts
     std::vector<juce::Point<float>> musicPoints, cutPoints, keyCurvePoints; // curve scratch
 
