@@ -85,5 +85,74 @@ TEST (HostEditorEndToEnd, opensAtThreeScalesAndShowsEachPageFromTheTabBar)
     ASSERT_TRUE (s.click (tabCentres[4], 500));
     EXPECT_EQ (storedPage (s), -1);
 }
+/** Waits out the editor's undo commit (a timer of 250 ms after the gesture ends). */
+void waitForUndoCommit (EditorSession& s)
+{
+    ASSERT_TRUE (s.moveTo (awayFromEverything, 600));
+}
+
+TEST (HostEditorEndToEnd, ringKnobWheelAndTypedValueEachMakeOneUndoEntry)
+{
+    E2E_PRECONDITIONS()
+    EditorSession s;
+    ASSERT_TRUE (s.ok());
+    ASSERT_TRUE (s.openEditor());
+    const juce::StringArray ids { "target", "mix", "output" };
+    const auto values = [&]
+    {
+        juce::Array<float> v;
+        for (const auto& id : ids)
+            v.add (s.value (id));
+        return v;
+    };
+    juce::Array<juce::Array<float>> history { values() };
+
+    // The ring, dragged down by 60 px: the clarity target falls.
+    ASSERT_TRUE (s.drag (ringCentre, ringCentre + juce::Point<float> (0.0f, 60.0f)));
+    waitForUndoCommit (s);
+    EXPECT_LT (s.value ("target"), history.getLast()[0]) << "the ring's drag left the target at " << s.text ("target");
+    history.add (values());
+
+    // The Mix knob, dragged down by 40 px.
+    ASSERT_TRUE (s.drag (mixKnobFace, mixKnobFace + juce::Point<float> (0.0f, 40.0f)));
+    waitForUndoCommit (s);
+    EXPECT_LT (s.value ("mix"), history.getLast()[1]) << "the knob's drag left the mix at " << s.text ("mix");
+    EXPECT_EQ (s.value ("target"), history.getLast()[0]);
+    history.add (values());
+
+    // Three wheel notches up on the Output knob.
+    ASSERT_TRUE (s.wheel ({ 930.0f, 552.0f }, 3));
+    waitForUndoCommit (s);
+    EXPECT_GT (s.value ("output"), history.getLast()[2]) << "the wheel left the output at " << s.text ("output");
+    history.add (values());
+
+    // A value typed into the Mix knob: a double-click on its value opens the entry.
+    ASSERT_TRUE (s.doubleClick (mixKnobValue, 400));
+    ASSERT_TRUE (s.screenshot ("value-entry"));
+    ASSERT_TRUE (s.key ("ctrl+a"));
+    ASSERT_TRUE (s.type ("42"));
+    ASSERT_TRUE (s.key ("Return"));
+    EXPECT_EQ (s.text ("mix"), "42");
+    // Keys make no undo entry of their own: the next click in the window commits the change.
+    ASSERT_TRUE (s.click (awayFromEverything));
+    waitForUndoCommit (s);
+    history.add (values());
+
+    // Undo steps back one change at a time, redo forward again.
+    for (int step = history.size() - 2; step >= 0; --step)
+    {
+        SCOPED_TRACE ("undo to state " + juce::String (step));
+        ASSERT_TRUE (s.click (undoButton, 300));
+        for (int i = 0; i < ids.size(); ++i)
+            EXPECT_NEAR (s.value (ids[i]), history[step][i], 1.0e-4f) << ids[i];
+    }
+    for (int step = 1; step < history.size(); ++step)
+    {
+        SCOPED_TRACE ("redo to state " + juce::String (step));
+        ASSERT_TRUE (s.click (redoButton, 300));
+        for (int i = 0; i < ids.size(); ++i)
+            EXPECT_NEAR (s.value (ids[i]), history[step][i], 1.0e-4f) << ids[i];
+    }
+}
 } // namespace
 } // namespace velmor::host::e2e
