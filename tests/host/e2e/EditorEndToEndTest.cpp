@@ -154,5 +154,141 @@ TEST (HostEditorEndToEnd, ringKnobWheelAndTypedValueEachMakeOneUndoEntry)
             EXPECT_NEAR (s.value (ids[i]), history[step][i], 1.0e-4f) << ids[i];
     }
 }
+/** The stored value of a parameter in the session's parameter tree. */
+double storedParameter (const juce::XmlElement& session, const juce::String& id)
+{
+    if (const auto* parameters = session.getChildByName ("VelmorState"))
+        for (const auto* p : parameters->getChildWithTagNameIterator ("PARAM"))
+            if (p->getStringAttribute ("id") == id)
+                return p->getDoubleAttribute ("value");
+    return std::nan ("");
+}
+
+/** The stored value of a parameter in slot A (0) or B (1); NaN when the slot is empty. */
+double storedSlotValue (const juce::XmlElement& session, int slot, const juce::String& id)
+{
+    if (const auto* ab = session.getChildByName ("AB"))
+        for (const auto* s : ab->getChildWithTagNameIterator ("Slot"))
+            if (s->getIntAttribute ("index") == slot)
+                if (const auto* sound = s->getChildByName ("Sound"))
+                    if (sound->hasAttribute (id))
+                        return sound->getDoubleAttribute (id);
+    return std::nan ("");
+}
+
+juce::String storedPresetName (const juce::XmlElement& session)
+{
+    const auto* preset = session.getChildByName ("Preset");
+    return preset != nullptr ? preset->getStringAttribute ("name") : juce::String ("(none)");
+}
+
+TEST (HostEditorEndToEnd, presetMenuSaveOverlayAndTheTwoSlotsChangeWhatTheHostStores)
+{
+    E2E_PRECONDITIONS()
+    const auto presetFile = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                                .getChildFile ("Velmor/Presets/Late night dialogue.velmor");
+    presetFile.deleteFile();
+
+    EditorSession s;
+    ASSERT_TRUE (s.ok());
+    ASSERT_TRUE (s.openEditor());
+
+    // A factory preset from the menu: "Default" first, then the Voice section's first entry.
+    ASSERT_TRUE (s.click (presetBox, 600));
+    ASSERT_TRUE (s.key ("Down Down Return", 600));
+    {
+        const auto session = s.stored();
+        ASSERT_NE (session, nullptr);
+        EXPECT_EQ (storedPresetName (*session), "Vocal over pad");
+        EXPECT_DOUBLE_EQ (storedParameter (*session, "depth"), 8.0);
+        EXPECT_DOUBLE_EQ (storedParameter (*session, "threshold"), -54.0);
+    }
+    ASSERT_TRUE (s.screenshot ("preset-loaded"));
+
+    // Saved as a user preset through the save overlay: from the menu's end, "Save preset...".
+    ASSERT_TRUE (s.click (presetBox, 600));
+    ASSERT_TRUE (s.key ("Up Up Up Return", 600));
+    ASSERT_TRUE (s.type ("Late night dialogue"));
+    ASSERT_TRUE (s.screenshot ("save-overlay"));
+    ASSERT_TRUE (s.key ("Return", 600));
+    EXPECT_TRUE (presetFile.existsAsFile()) << presetFile.getFullPathName();
+    EXPECT_EQ (storedPresetName (*s.stored()), "Late night dialogue");
+
+    // Slot B: a fresh slot takes the current sound; a change there leaves A alone.
+    const auto mixInA = s.value ("mix");
+    ASSERT_TRUE (s.click (slotB, 400));
+    ASSERT_TRUE (s.drag (mixKnobFace, mixKnobFace + juce::Point<float> (0.0f, 40.0f)));
+    waitForUndoCommit (s);
+    const auto mixInB = s.value ("mix");
+    EXPECT_LT (mixInB, mixInA);
+    {
+        const auto session = s.stored();
+        EXPECT_EQ (session->getChildByName ("AB")->getIntAttribute ("active"), 1);
+        EXPECT_DOUBLE_EQ (storedSlotValue (*session, 0, "mix"), 100.0);
+    }
+    // Back to A: its sound returns.
+    ASSERT_TRUE (s.click (slotA, 400));
+    EXPECT_FLOAT_EQ (s.value ("mix"), mixInA);
+    EXPECT_EQ (s.stored()->getChildByName ("AB")->getIntAttribute ("active"), 0);
+    // A copied onto B: both slots hold A's sound, A stays active.
+    ASSERT_TRUE (s.click (copyButton, 400));
+    {
+        const auto session = s.stored();
+        EXPECT_DOUBLE_EQ (storedSlotValue (*session, 1, "mix"), storedSlotValue (*session, 0, "mix"));
+        EXPECT_EQ (session->getChildByName ("AB")->getIntAttribute ("active"), 0);
+    }
+    ASSERT_TRUE (s.click (slotB, 400));
+    EXPECT_FLOAT_EQ (s.value ("mix"), mixInA) << "B did not receive A's sound";
+    presetFile.deleteFile();
+}
+
+/** Mean absolute difference of two equally sized pictures' red, green and blue, 0..255. */
+double pictureDifference (const juce::File& a, const juce::File& b)
+{
+    const auto x = juce::ImageFileFormat::loadFrom (a), y = juce::ImageFileFormat::loadFrom (b);
+    if (! x.isValid() || x.getBounds() != y.getBounds())
+        return -1.0;
+    double sum = 0.0;
+    long n = 0;
+    for (int py = 0; py < x.getHeight(); py += 5)
+        for (int px = 0; px < x.getWidth(); px += 5, ++n)
+        {
+            const auto p = x.getPixelAt (px, py), q = y.getPixelAt (px, py);
+            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
+        }
+    return sum / (3.0 * static_cast<double> (n));
+}
+
+TEST (HostEditorEndToEnd, guideOpensAndClosesAndTheCornerResizesTheStoredScale)
+{
+    E2E_PRECONDITIONS()
+    EditorSession s;
+    ASSERT_TRUE (s.ok());
+    ASSERT_TRUE (s.openEditor());
+    const auto folder = pictureFolder();
+
+    ASSERT_TRUE (s.screenshot ("guide-before"));
+    ASSERT_TRUE (s.click (guideButton, 500));
+    ASSERT_TRUE (s.screenshot ("guide"));
+    ASSERT_TRUE (s.click ({ 300.0f, 650.0f }, 500)); // a press anywhere closes it
+    ASSERT_TRUE (s.moveTo (awayFromEverything, 300));
+    ASSERT_TRUE (s.screenshot ("guide-closed"));
+    EXPECT_GT (pictureDifference (folder.getChildFile ("guide-before.png"), folder.getChildFile ("guide.png")), 10.0)
+        << "the guide did not cover the window";
+    EXPECT_LT (pictureDifference (folder.getChildFile ("guide-before.png"), folder.getChildFile ("guide-closed.png")), 5.0)
+        << "the guide did not close";
+
+    // The corner grip dragged 224 px right and down: the window grows with its aspect ratio,
+    // and the host would store the scale it shows. (The standalone check holds the exact size:
+    // in this host the embedded window grows further than the pointer moved.)
+    ASSERT_TRUE (s.drag (resizeCorner, resizeCorner + juce::Point<float> (224.0f, 144.0f), 600));
+    std::printf ("after the corner drag: window scale %.4f, stored %.4f\n", s.scale(), storedScale (s));
+    EXPECT_GT (s.scale(), 1.15f);
+    EXPECT_LE (s.scale(), 2.0f);
+    EXPECT_NEAR (s.instance().getActiveEditor()->getHeight() * 1120.0f / 720.0f, s.instance().getActiveEditor()->getWidth(), 2.0f)
+        << "the aspect ratio was lost";
+    EXPECT_NEAR (storedScale (s), s.scale(), 0.002);
+    ASSERT_TRUE (s.screenshot ("resized-by-corner"));
+}
 } // namespace
 } // namespace velmor::host::e2e
