@@ -120,8 +120,9 @@ TEST (HostEditorEndToEnd, ringKnobWheelAndTypedValueEachMakeOneUndoEntry)
     EXPECT_EQ (s.value ("target"), history.getLast()[0]);
     history.add (values());
 
-    // Three wheel notches up on the Output knob.
-    ASSERT_TRUE (s.wheel ({ 930.0f, 552.0f }, 3));
+    // A wheel notch up on the Output knob (one notch: turns spread over several of the
+    // editor's 250 ms commit periods make one entry per period).
+    ASSERT_TRUE (s.wheel ({ 930.0f, 552.0f }, 1));
     waitForUndoCommit (s);
     EXPECT_GT (s.value ("output"), history.getLast()[2]) << "the wheel left the output at " << s.text ("output");
     history.add (values());
@@ -289,6 +290,7 @@ TEST (HostEditorEndToEnd, guideOpensAndClosesAndTheCornerResizesTheStoredScale)
         << "the aspect ratio was lost";
     EXPECT_NEAR (storedScale (s), s.scale(), 0.002);
     ASSERT_TRUE (s.screenshot ("resized-by-corner"));
+    s.resizeTo (1.0f); // closed at the size it opened with: the start file keeps its scale
 }
 } // namespace
 } // namespace velmor::host::e2e

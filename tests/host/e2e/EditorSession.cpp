@@ -51,12 +51,12 @@ juce::File pictureFolder()
     return folder;
 }
 
-HostWindow::HostWindow (juce::AudioProcessorEditor& v) : view (v)
+HostWindow::HostWindow (juce::AudioProcessorEditor& v, juce::Point<int> origin) : view (v)
 {
     setName ("Velmor end-to-end");
     setOpaque (true);
     addAndMakeVisible (view);
-    setBounds (0, 0, view.getWidth(), view.getHeight());
+    setBounds (origin.x, origin.y, view.getWidth(), view.getHeight());
     addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
     setVisible (true);
 }
@@ -79,6 +79,9 @@ juce::String HostWindow::xid() const
 
 EditorSession::EditorSession()
 {
+    // Every session starts as a new user's: no start file (sound and window scale) from an
+    // earlier check.
+    juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Velmor/Start.xml").deleteFile();
     plugin = PluginHost::get().create (rate, HostAudioThread::blockSize);
     if (plugin == nullptr)
         return;
@@ -92,8 +95,17 @@ EditorSession::EditorSession()
     audio = std::make_unique<HostAudioThread> (*plugin);
 }
 
+void EditorSession::closeEditor()
+{
+    window.reset();
+    editor.reset();
+    runMessageLoop (10);
+}
+
 EditorSession::~EditorSession()
 {
+    if (plugin == nullptr)
+        return;
     closeEditor();
     if (audio != nullptr)
     {
@@ -104,14 +116,18 @@ EditorSession::~EditorSession()
     plugin.reset();
 }
 
-bool EditorSession::openEditor()
+bool EditorSession::openEditor (bool focus)
 {
     if (editor != nullptr)
         return true;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     editor.reset (plugin->createEditorIfNeeded());
+    lastOpenMs = juce::Time::getMillisecondCounterHiRes() - started;
     if (editor == nullptr)
         return false;
-    window = std::make_unique<HostWindow> (*editor);
+    window = std::make_unique<HostWindow> (*editor, origin);
+    if (! focus)
+        return true;
     // No window manager hands out the keyboard here: the window takes the X input focus, as a
     // user's click into it would give it.
     runMessageLoop (300);
@@ -120,11 +136,16 @@ bool EditorSession::openEditor()
     return focused;
 }
 
-void EditorSession::closeEditor()
+void EditorSession::deleteInstanceWithEditorOpen()
 {
+    if (audio != nullptr)
+        audio->stop();
+    EXPECT_EQ (audio != nullptr ? audio->faults() : 0, 0) << "blocks with samples not finite or subnormal";
     window.reset();
     editor.reset();
-    runMessageLoop (50);
+    plugin->releaseResources();
+    audio.reset();
+    plugin.reset();
 }
 
 float EditorSession::scale() const

@@ -27,7 +27,7 @@ bool runCommand (const juce::String& command, int timeoutMs = 10000);
 class HostWindow final : public juce::Component
 {
 public:
-    explicit HostWindow (juce::AudioProcessorEditor& view);
+    HostWindow (juce::AudioProcessorEditor& view, juce::Point<int> origin);
     ~HostWindow() override;
 
     void childBoundsChanged (juce::Component* child) override;
@@ -50,11 +50,20 @@ public:
 
     [[nodiscard]] bool ok() const noexcept { return plugin != nullptr && audio != nullptr; }
 
-    /** Opens the editor in the host's window and gives the window the X input focus. */
-    bool openEditor();
+    /** Opens the editor in the host's window; with `focus`, gives the window the X input focus
+        (as a user's click into it would) once it shows. */
+    bool openEditor (bool focus = true);
     /** Closes the window and the editor, in the host's order (window first, then the view). */
     void closeEditor();
+    /** Where the next window opens on the screen (0, 0 unless set). */
+    void setWindowOrigin (juce::Point<int> p) { origin = p; }
     [[nodiscard]] bool editorOpen() const noexcept { return editor != nullptr; }
+    /** How long the last opening took the host's createEditor call, in ms. */
+    double lastOpenMs = 0.0;
+    /** Tears the instance down with its editor open, in a host's order and in one go: audio
+        stopped, the window and the view gone, the instance deleted, with no message handled in
+        between (so the editor's pending callbacks outlive it). */
+    void deleteInstanceWithEditorOpen();
 
     /** The window's current scale (its width over the design width). */
     [[nodiscard]] float scale() const;
@@ -91,5 +100,6 @@ private:
     std::unique_ptr<HostAudioThread> audio;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<HostWindow> window;
+    juce::Point<int> origin;
 };
 } // namespace velmor::host::e2e
