@@ -73,6 +73,11 @@ TEST (HostEditorEndToEnd, opensAtThreeScalesAndShowsEachPageFromTheTabBar)
             << "no painted screenshot at scale " << scale;
     }
 
+    // The README's picture: the window at scale 1, made small (docs/editor.png is a copy).
+    EXPECT_TRUE (runCommand ("/usr/bin/convert " + pictureFolder().getChildFile ("editor-1.png").getFullPathName().quoted ('\'')
+                             + " -resize 672x432 -colors 128 PNG8:"
+                             + pictureFolder().getChildFile ("readme-editor.png").getFullPathName().quoted ('\'')));
+
     for (int page = 0; page < 5; ++page)
     {
         SCOPED_TRACE (pageFiles[page]);
