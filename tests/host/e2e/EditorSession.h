@@ -30,6 +30,7 @@ public:
     HostWindow (juce::AudioProcessorEditor& view, juce::Point<int> origin);
     ~HostWindow() override;
 
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
     void childBoundsChanged (juce::Component* child) override;
 
     /** The X window id, as xdotool names it. */
