@@ -238,6 +238,7 @@ TEST_F (KnobTest, junkEmptyAndEscapedTextsLeaveTheValueAndMakeNoGesture)
         { "mix", "", true }, { "mix", "   ", true }, { "mix", "abc", true }, { "mix", "nan", true },
         { "mix", "inf", true }, { "bias", "late", true }, { "bias", "sideways", true },
         { "mix", "50", false }, // Escape
+        { "depth", "9.001", true }, // the value it has once snapped to the 0.01 step
     };
     for (const auto& c : cases)
     {
@@ -319,7 +320,13 @@ TEST_F (KnobTest, shownValueCallsThePressHookFirstAndRepaintsOnlyOnRealChanges)
     EXPECT_EQ (*repaints, 2);
     knob.setShownValue (std::nullopt);
     EXPECT_EQ (*repaints, 3);
+    knob.setShownValue (std::numeric_limits<float>::quiet_NaN()); // not a value: nothing shown
+    EXPECT_FALSE (knob.getShownValue().has_value());
+    EXPECT_EQ (*repaints, 3);
     knob.setShownValue (std::nullopt);
+    EXPECT_EQ (*repaints, 3);
+    knob.setShownValue (std::numeric_limits<float>::quiet_NaN()); // not a value: nothing shown
+    EXPECT_FALSE (knob.getShownValue().has_value());
     EXPECT_EQ (*repaints, 3);
 
     knob.setShownValue (-40.0f);
