@@ -227,6 +227,30 @@ void VelmorEditor::timerCallback()
 void VelmorEditor::mouseUp (const juce::MouseEvent&)
 {
     gesturePending = true;
+    followSpectrumPin();
+}
+
+void VelmorEditor::followSpectrumPin()
+{
+    // The picture takes no keyboard focus, so that the host's shortcuts keep working. While one
+    // of its sides is pinned the window holds the focus instead, for Escape to unpin it.
+    if (content == nullptr)
+        return;
+    const bool pinned = content->spectrum.pinnedSide != 0;
+    setWantsKeyboardFocus (pinned);
+    if (pinned && ! hasKeyboardFocus (true))
+        grabKeyboardFocus();
+    else if (! pinned && hasKeyboardFocus (false))
+        giveAwayKeyboardFocus();
+}
+
+bool VelmorEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (content == nullptr || key.getKeyCode() != juce::KeyPress::escapeKey || content->spectrum.pinnedSide == 0)
+        return false;
+    const bool used = content->spectrum.keyPressed (key);
+    followSpectrumPin();
+    return used;
 }
 
 void VelmorEditor::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&)
@@ -261,9 +285,11 @@ void VelmorEditor::updateHoverHelp (juce::Component* hovered)
     for (auto* x = hovered; x != nullptr && x != this; x = x->getParentComponent())
     {
         // The picture itself explains what lies under the pointer, even when that is nothing.
-        // (Its help under the mouse is still being written: until then, nothing.)
         if (x == &c.spectrum && x == hovered)
+        {
+            std::tie (title, text) = c.spectrum.getHelpUnderMouse();
             break;
+        }
         // The pictures of the pages explain their handles, else themselves.
         if (auto* response = dynamic_cast<ui::ResponseView*> (x))
         {

@@ -77,6 +77,11 @@ public:
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** Escape while a side of the spectrum picture is pinned unpins it; every other key goes on
+        to the host. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    /** A gesture finished without the mouse (a typed value): the timer makes its undo entry. */
+    void noteFinishedGesture() noexcept { gesturePending = true; }
     /** Every 250 ms: the undo entry of a finished gesture. */
     void timerCallback() override;
 
@@ -95,6 +100,9 @@ private:
     [[nodiscard]] bool userIsInteracting() const;
     /** A start-file write of the scale, only under a wrapper (not in tests). */
     void saveScaleWhenWrapped();
+    /** Holds the keyboard focus while the spectrum picture has a pinned side (for Escape),
+        and lets it go once nothing is pinned. */
+    void followSpectrumPin();
 
     VelmorProcessor& processor;
     std::shared_ptr<ui::Typefaces> typefaces;

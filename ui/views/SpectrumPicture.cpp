@@ -461,7 +461,6 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         job.kernelLength[k] = (int) glowKernels[(size_t) k].size() - 1;
     }
     const bool fadeProfile = (int) fadeWeights.size() >= width && (int) rowFadeFixed.size() >= height;
-    job.rowFade = fadeProfile ? rowFadeFixed.data() : nullptr;
 
     const float bottom = plot.getBottom() * s;
     const int lastRow = juce::jlimit (0, height, (int) std::ceil (bottom));
@@ -610,6 +609,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         job.glowAbove = fixed12 (glowAbove);
         job.musicGlow = fixed12 (musicGlow);
         job.fadeWeight = fadeProfile ? fixed12 (fadeWeights[(size_t) c]) : 0;
+        job.rowFade = job.fadeWeight > 0 ? rowFadeFixed.data() : nullptr; // no shading: nothing to weaken
         toFixedColour (cutRgb, job.cutColour);
         toFixedColour (colours.darker, job.darker);
         toFixedColour (colours.lighter, job.lighter);
@@ -708,10 +708,11 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         const size_t j1 = neighbourRun (columnJobs, j0, picture.pixelStride);
         int from = std::numeric_limits<int>::max(), to = 0;
         for (size_t j = j0; j < j1; ++j)
-        {
-            from = std::min (from, columnJobs[j].keyFirst);
-            to = std::max (to, columnJobs[j].keyEnd);
-        }
+            if (columnJobs[j].keyEnd > columnJobs[j].keyFirst)
+            {
+                from = std::min (from, columnJobs[j].keyFirst);
+                to = std::max (to, columnJobs[j].keyEnd);
+            }
         for (int r = from; r < to; ++r)
             for (size_t j = j0; j < j1; ++j)
                 if (r >= columnJobs[j].keyFirst && r < columnJobs[j].keyEnd)

@@ -89,6 +89,7 @@ SpectrumView::SpectrumView (const Sources& s) : sources (s)
     std::fill (std::begin (shownMusicDb), std::end (shownMusicDb), -140.0f);
     std::fill (std::begin (shownKeyDb), std::end (shownKeyDb), -140.0f);
     std::fill (std::begin (shownKeyWeight), std::end (shownKeyWeight), 1.0f);
+    buildControls();
 }
 
 SpectrumView::~SpectrumView() = default;
@@ -132,6 +133,7 @@ void SpectrumView::advance (double dt)
     currentMaxCutDb = maxCut;
 
     pictureCurrent = false;
+    updateGuidance();
     ++ticksSincePaint;
     deepestHoldSeconds += dt;
 
@@ -348,6 +350,8 @@ void SpectrumView::paint (juce::Graphics& g)
             repaint (legendHaloBounds().getSmallestIntegerContainer());
     }
 
+    paintOverlays (g, clip, s, full);
+
     if (full)
         storePaintedState();
 
@@ -358,6 +362,8 @@ void SpectrumView::resized()
 {
     plotBounds = { 0.0f, 14.0f, (float) getWidth(), (float) std::max (getHeight() - 38, 40) };
     legendBounds = { 32.0f, 20.0f, 220.0f, 88.0f };
+    const int w = juce::roundToInt (listenSelector.preferredWidth());
+    listenSelector.setBounds (getWidth() - w - 30, 21, w, 30);
     backgroundLayer = {};
 }
 } // namespace velmor::ui

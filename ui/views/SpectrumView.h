@@ -11,6 +11,9 @@
 
 #include "engine/BandLayout.h"
 #include "engine/EngineDisplay.h"
+#include "ui/HostProfile.h"
+#include "ui/PillButton.h"
+#include "ui/Segmented.h"
 #include "ui/views/SpectrumLayers.h"
 #include "ui/views/SpectrumPicture.h"
 
@@ -21,6 +24,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace velmor
@@ -37,6 +41,17 @@ namespace velmor::ui
 void setRealValue (juce::RangedAudioParameter& p, float x);
 /** Centre of band i of the band layout: 20 x 2^(i/6) Hz. */
 [[nodiscard]] float bandCentreHz (int band) noexcept;
+
+/** What the picture says when the effect has nothing to work with; no title, no card. */
+struct Guidance
+{
+    juce::String title;
+    juce::String text;
+    bool showRoleButtons = false;
+};
+
+/** "Dialogue over music": the factory preset the music role hands out in video editors. */
+[[nodiscard]] const juce::String& getDialoguePresetName();
 
 class SpectrumView : public juce::Component
 {
@@ -116,6 +131,71 @@ public:
     [[nodiscard]] bool legendNeedsHalo() const;
 
     //==============================================================================
+    // Overlays (SpectrumOverlay.cpp): what paint draws over the picture
+
+    /** The halo, limit handles, legend, status line, fade detail, guidance card and hover
+        readout; those outside a partial repaint's clip are skipped. */
+    void paintOverlays (juce::Graphics& g, juce::Rectangle<int> clip, float scale, bool full);
+    void drawLimitHandles (juce::Graphics& g);
+    void drawLegend (juce::Graphics& g);
+    /** One legend entry at the left of row (consumed): 0 music, 1 key, 2 room. */
+    void drawLegendSwatch (juce::Graphics& g, juce::Rectangle<float>& row, int kind, const juce::String& text);
+    void drawFadeDetail (juce::Graphics& g, int side);
+    void drawHandleMarker (juce::Graphics& g, juce::Point<float> centre, bool diamond, bool active);
+    void drawHandleCaption (juce::Graphics& g, int side, juce::Point<float> handle, const juce::String& text);
+    void drawHoverReadout (juce::Graphics& g);
+    /** The three lines of the hover readout at frequency f. */
+    [[nodiscard]] juce::StringArray hoverReadoutLines (float f) const;
+
+    //==============================================================================
+    // Interaction (SpectrumInteraction.cpp); sides 1 low, 2 high
+
+    [[nodiscard]] float fadeEdgeX (int side) const;
+    [[nodiscard]] juce::Point<float> limitHandlePosition (int side) const;
+    [[nodiscard]] juce::Point<float> fadeHandlePosition (int side) const;
+    [[nodiscard]] juce::Point<float> softnessHandlePosition (int side) const;
+    [[nodiscard]] juce::Rectangle<float> fadeRegionBounds (int side) const;
+    /** (side, part) under p: part 0 fade region, 1 limit, 2 fade width, 3 softness handle,
+        4 softness curve; (0, 0) for nothing. */
+    [[nodiscard]] std::pair<int, int> findHandleAt (juce::Point<float> p) const;
+    /** 0 for the low limit's value label, 1 for the high one's, else -1. */
+    [[nodiscard]] int findValueLabelAt (juce::Point<float> p) const;
+    void showValueEntry (int side);
+    void finishValueEntry (bool commit);
+    /** The softness (0..1) whose fade curve passes through (position, value). */
+    [[nodiscard]] static float softnessForCurvePoint (float position, float value);
+    static void resetToDefault (juce::RangedAudioParameter& p);
+    /** The dragged or pinned side, else the hovered one; 0 for none. */
+    [[nodiscard]] int activeSide() const noexcept;
+    /** The limit, fade width or softness parameter of side for part (1, 2, else 3 and 4). */
+    [[nodiscard]] juce::RangedAudioParameter* parameterOf (int side, int part) const noexcept;
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    //==============================================================================
+    // Role, Link guidance and help (SpectrumGuidance.cpp)
+
+    [[nodiscard]] Guidance computeGuidance() const;
+    void updateGuidance();
+    /** Lays the card's text out; returns the text's rectangle (the card is drawn larger). */
+    [[nodiscard]] juce::Rectangle<float> layoutGuidanceCard (const Guidance& guidance, juce::TextLayout& layout) const;
+    void drawGuidanceCard (juce::Graphics& g);
+    void drawStatusLine (juce::Graphics& g);
+    /** The role buttons' action: Link group A, sending for the key, receiving for the music. */
+    void setRole (bool isKey);
+    /** Title and text of the hover help for what lies under the pointer. */
+    [[nodiscard]] std::pair<juce::String, juce::String> getHelpUnderMouse() const;
+    /** The status line's text and dot colour; an empty text draws nothing. */
+    [[nodiscard]] std::pair<juce::String, juce::Colour> statusLineText() const;
+
+    //==============================================================================
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -135,6 +215,12 @@ public:
     juce::RangedAudioParameter* stereo = nullptr;
     /** Raw values of the parameters the hash covers, in its order. */
     std::array<std::atomic<float>*, 11> hashedParameters {};
+
+    Segmented listenSelector { *sources.parameters.getParameter ("listen"), listenLabels(), 13.925781f };
+    PillButton keyRoleButton { "This is the dialogue" };
+    PillButton musicRoleButton { "This is the music" };
+    /** The host's words for the guidance: this process's host; tests put others in. */
+    const HostProfile* hostProfile = &getHostProfile();
 
     juce::Rectangle<float> plotBounds;
     juce::Rectangle<float> legendBounds;
@@ -213,7 +299,22 @@ public:
     float dragStartValue = 0.0f;
     float softnessGrabPosition = 0.25f;
 
+    // Guidance card as last laid out (at guidanceLayoutWidth, the plot's width then)
+    Guidance shownGuidance;
+    juce::TextLayout guidanceLayout;
+    juce::Rectangle<float> guidanceTextBounds;
+    float guidanceLayoutWidth = -1.0f;
+
 private:
+    /** The listen selector's labels: the listen parameter's choices. */
+    [[nodiscard]] static juce::StringArray listenLabels();
+    /** The constructor's part for the children: listen selector and role buttons. */
+    void buildControls();
+    /** The role buttons' hover help, in the host profile's words. */
+    void setRoleHelp();
+    /** The preset services when the view has them (null when built from bare sources). */
+    [[nodiscard]] PresetManager* presetServices() const noexcept;
+
     /** The layer key for scale: scale, size and the six fade parameters. */
     [[nodiscard]] std::array<float, 9> currentLayerKey (float scale) const;
     /** A side is active when it is hovered, dragged or pinned. */

@@ -5,7 +5,6 @@
 #include "ui/pages/KeyPage.h"
 
 #include "processor/Parameters.h"
-#include "tests/ui/pages/ScreenStandIn.h"
 #include "tests/ui/views/ViewTestSupport.h"
 #include "ui/Colours.h"
 #include "ui/DrawingKit.h"
@@ -157,7 +156,7 @@ TEST_F (KeyPageTest, whileShowingEveryTickRepaintsTheBandAreaAndNothingElse)
     page.refresh (1.0 / 60.0);
     EXPECT_TRUE (repaints.areas.empty()) << "not on screen";
 
-    ScreenStandIn screen (page);
+    StandInWindow window (page);
     ASSERT_TRUE (page.isShowing());
     repaints.areas.clear();
     for (int i = 0; i < 5; ++i)

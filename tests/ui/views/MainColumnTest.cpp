@@ -419,4 +419,19 @@ TEST_F (MainColumnTest, picturesWithAndWithoutTheCutGlow)
         }
     }
 }
+TEST_F (MainColumnTest, pictureWithAPageOpenShowsOnlyTheRing)
+{
+    readings (0.41f, 0.72f);
+    run (0.5);
+    column.setTransition (1.0f);
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto name = "main_column_page_open_x" + juce::String (static_cast<int> (scale));
+        const auto image = takePicture (column, name, scale);
+        // The readout and the knobs are gone: the background shows where they were.
+        for (const auto at : { juce::Point<float> (103.5f, 127.0f), juce::Point<float> (746.0f, 134.0f) })
+            EXPECT_EQ (image.getPixelAt (juce::roundToInt (at.x * scale), juce::roundToInt (at.y * scale)),
+                       ui::Palette::background) << name << " " << at.toString();
+    }
+}
 } // namespace velmor::testing

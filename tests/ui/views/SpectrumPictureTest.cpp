@@ -282,9 +282,27 @@ TEST (SpectrumPicturePaint, paintPutsThePictureOnScreenPixelForPixel)
         ASSERT_EQ (fx.view->layerScale, s);
         const auto& picture = fx.view->pictureImage;
         ASSERT_EQ (snapshot.getWidth(), picture.getWidth());
+        // The overlays lie over the picture: the legend with its halo, the listen selector, the
+        // limit handles and their labels.
+        const auto& v = *fx.view;
+        const auto underOverlay = [&v, s] (int x, int y)
+        {
+            const juce::Point<float> p { ((float) x + 0.5f) / s, ((float) y + 0.5f) / s };
+            if ((v.legendHaloShown ? v.legendHaloBounds() : v.legendBounds.expanded (8.0f)).contains (p)
+                || v.listenSelector.getBounds().toFloat().contains (p))
+                return true;
+            for (int side = 1; side <= 2; ++side)
+                if (v.limitHandlePosition (side).getDistanceFrom (p) < 14.0f
+                    || v.valueLabelBounds[side - 1].expanded (3.0f).contains (p))
+                    return true;
+            return false;
+        };
         for (int y = 0; y < picture.getHeight(); y += 7)
             for (int x = 0; x < picture.getWidth(); x += 13)
-                ASSERT_EQ (snapshot.getPixelAt (x, y).withAlpha ((juce::uint8) 255), picture.getPixelAt (x, y)) << x << " " << y;
+                if (! underOverlay (x, y))
+                {
+                    ASSERT_EQ (snapshot.getPixelAt (x, y).withAlpha ((juce::uint8) 255), picture.getPixelAt (x, y)) << x << " " << y;
+                }
         EXPECT_TRUE (fx.view->painted);
         EXPECT_TRUE (fx.view->pictureCurrent);
     }

@@ -1,0 +1,388 @@
+// The spectrum view as the editor of the working range, against a real processor: handle
+// geometry, drags, fine drags, wheel turns, resets, pins, typed limits, and the gestures and
+// undo entries they make.
+#include "processor/Parameters.h"
+#include "tests/ui/EditorTestSupport.h"
+#include "tests/ui/views/ViewTestSupport.h"
+#include "ui/views/SpectrumView.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace velmor
+{
+namespace
+{
+using testing::Mouse;
+using testing::ParameterRecorder;
+
+/** x of a frequency on the 1120 px wide plot, computed here from the log map. */
+float xOf (float hz) { return 1120.0f * std::log2 (hz / 20.0f) / 10.0f; }
+float hzOf (float x) { return 20.0f * std::exp2 (10.0f * x / 1120.0f); }
+constexpr float handleRow = 14.0f + 338.0f - 16.0f; // 336
+
+class SpectrumInteractionTest : public testing::ProcessorFixture
+{
+protected:
+    SpectrumInteractionTest() { view->setSize (1120, 376); }
+
+    /** Paints once, so that the value labels have their places. */
+    void paintOnce() { (void) view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f); }
+
+    /** A wheel turn at a point, with the given modifiers. */
+    void wheelAt (juce::Point<float> at, float deltaY, juce::ModifierKeys mods = {})
+    {
+        view->mouseWheelMove (testing::mouseAt (*view, at, mods, at), testing::wheelStep (deltaY));
+    }
+
+    /** Whether every change of a parameter lies inside a gesture, and how many gestures
+        changed something. */
+    static int changingGestures (const ParameterRecorder& r)
+    {
+        int n = 0;
+        bool open = false, changed = false;
+        for (const auto& e : r.events)
+        {
+            if (e.rfind ("begin ", 0) == 0)
+                open = true, changed = false;
+            else if (e.rfind ("set ", 0) == 0)
+            {
+                EXPECT_TRUE (open) << "a change outside a gesture: " << e;
+                changed = true;
+            }
+            else if (e.rfind ("end ", 0) == 0)
+            {
+                n += changed ? 1 : 0;
+                open = false;
+            }
+        }
+        EXPECT_FALSE (open) << "a gesture left open";
+        return n;
+    }
+
+    std::unique_ptr<ui::SpectrumView> view = std::make_unique<ui::SpectrumView> (*processor);
+    Mouse mouse { *view };
+};
+
+TEST_F (SpectrumInteractionTest, handlesSitOnTheHandleRowWhereTheLimitsAndFadesAre)
+{
+    EXPECT_NEAR (view->limitHandlePosition (1).x, xOf (200.0f), 1e-3f);
+    EXPECT_EQ (view->limitHandlePosition (1).y, handleRow);
+    EXPECT_NEAR (view->limitHandlePosition (2).x, xOf (5000.0f), 1e-3f);
+
+    set (ids::edgelo, 1.0f);
+    const auto diamond = view->fadeHandlePosition (1);
+    EXPECT_NEAR (diamond.x, 260.06f, 0.01f); // one octave below 200 Hz: 100 Hz
+    EXPECT_EQ (diamond.y, handleRow);
+
+    // A narrow fade keeps the diamond 15 px outside the limit handle.
+    set (ids::edgelo, 0.0f);
+    EXPECT_NEAR (view->fadeHandlePosition (1).x, xOf (200.0f) - 15.0f, 1e-3f);
+    set (ids::edgehi, 0.0f);
+    EXPECT_NEAR (view->fadeHandlePosition (2).x, xOf (5000.0f) + 15.0f, 1e-3f);
+
+    // A limit at its stop: the handle stays 8 px inside the plot.
+    set (ids::focuslo, 20.0f);
+    EXPECT_EQ (view->limitHandlePosition (1).x, 8.0f);
+}
+
+TEST_F (SpectrumInteractionTest, draggingTheLowLimitStopsBelowTheHighOneInOneGesture)
+{
+    ParameterRecorder recorder (*processor);
+    mouse.drag (view->limitHandlePosition (1), { 1100.0f, handleRow });
+    EXPECT_NEAR (get (ids::focuslo), 0.79f * 5000.0f, 0.5f); // 3950 Hz, not the 18 kHz under x 1100
+    EXPECT_EQ (recorder.count ("begin"), 1);
+    EXPECT_EQ (recorder.count ("begin focuslo"), 1);
+    EXPECT_EQ (recorder.count ("end focuslo"), 1);
+    EXPECT_EQ (changingGestures (recorder), 1);
+    EXPECT_EQ (view->pinnedSide, 0) << "a drag does not pin";
+    EXPECT_EQ (view->dragSide, 0);
+
+    // The high limit cannot go below 1.26 times the low one.
+    mouse.drag (view->limitHandlePosition (2), { 10.0f, handleRow });
+    EXPECT_NEAR (get (ids::focushi), 1.26f * get (ids::focuslo), 1.0f);
+}
+
+TEST_F (SpectrumInteractionTest, smallMovesChangeNothingAndLargerOnesApplyFromThePressWithoutAJump)
+{
+    const auto from = view->limitHandlePosition (1);
+    ParameterRecorder recorder (*processor);
+    mouse.drag (from, from + juce::Point<float> (2.0f, 0.0f));
+    EXPECT_EQ (recorder.count ("set"), 0);
+    EXPECT_EQ (get (ids::focuslo), 200.0f);
+    EXPECT_EQ (view->pinnedSide, 1) << "no movement: the press was a click";
+
+    mouse.drag (from, from + juce::Point<float> (3.0f, 0.0f));
+    EXPECT_NEAR (get (ids::focuslo), hzOf (from.x + 3.0f), 0.5f);
+}
+
+TEST_F (SpectrumInteractionTest, shiftDragsMoveFiveTimesSlower)
+{
+    const auto from = view->limitHandlePosition (1);
+    mouse.drag (from, from + juce::Point<float> (100.0f, 0.0f), true);
+    EXPECT_NEAR (get (ids::focuslo), hzOf (std::round (from.x) + 20.0f), 0.5f);
+
+    // The fade width: 100 px outward is one octave at full speed, a fifth of one with shift.
+    set (ids::edgelo, 1.0f);
+    view->pinnedSide = 1;
+    const auto diamond = view->fadeHandlePosition (1);
+    mouse.drag (diamond, diamond - juce::Point<float> (112.0f, 0.0f), true);
+    EXPECT_NEAR (get (ids::edgelo), 1.0f + 0.2f, 0.011f);
+    set (ids::edgelo, 1.0f);
+    mouse.drag (view->fadeHandlePosition (1), view->fadeHandlePosition (1) - juce::Point<float> (112.0f, 0.0f));
+    EXPECT_NEAR (get (ids::edgelo), 2.0f, 0.011f);
+}
+
+TEST_F (SpectrumInteractionTest, theFadeDiamondIsFoundOnlyForTheActiveSideAndResetsToThreeOctaves)
+{
+    set (ids::edgelo, 1.0f);
+    const auto diamond = view->fadeHandlePosition (1);
+    EXPECT_EQ (view->findHandleAt (diamond), std::make_pair (0, 0)) << "no side active: nothing there";
+
+    // Hovered through its limit line, then onto the diamond.
+    mouse.move ({ xOf (200.0f), 200.0f });
+    EXPECT_EQ (view->hoverSide, 1);
+    EXPECT_EQ (view->hoverPart, 1);
+    mouse.move (diamond);
+    EXPECT_EQ (view->hoverPart, 2);
+
+    ParameterRecorder recorder (*processor);
+    mouse.doubleClick (diamond);
+    EXPECT_EQ (get (ids::edgelo), 3.0f);
+    EXPECT_EQ (changingGestures (recorder), 1);
+
+    // Pinned works the same with the pointer gone.
+    view->mouseExit (testing::mouseAt (*view, {}));
+    set (ids::edgelo, 1.0f);
+    view->pinnedSide = 1;
+    view->mouseDoubleClick (testing::mouseAt (*view, diamond, {}, diamond, 2));
+    EXPECT_EQ (get (ids::edgelo), 3.0f);
+}
+
+TEST_F (SpectrumInteractionTest, wheelTurnsChangeTheFadeWidthOrWithShiftTheSoftness)
+{
+    set (ids::edgelo, 1.0f);
+    const auto handle = view->limitHandlePosition (1);
+    ParameterRecorder recorder (*processor);
+    wheelAt (handle, 0.5f);
+    EXPECT_NEAR (get (ids::edgelo), 1.3f, 1e-4f);
+    wheelAt (handle, 0.5f, juce::ModifierKeys::shiftModifier);
+    EXPECT_NEAR (get (ids::smoothlo), 45.0f, 1e-3f);
+    EXPECT_EQ (changingGestures (recorder), 2);
+    EXPECT_EQ (recorder.count ("begin"), 2);
+
+    // Away from every handle the pinned side takes the turn; with none pinned nothing does.
+    recorder.clear();
+    wheelAt ({ 600.0f, 100.0f }, 1.0f);
+    EXPECT_EQ (recorder.count ("begin"), 0);
+    view->pinnedSide = 2;
+    wheelAt ({ 600.0f, 100.0f }, -1.0f);
+    EXPECT_NEAR (get (ids::edgehi), 2.0f - 0.6f, 1e-4f);
+    wheelAt ({ 600.0f, 100.0f }, 10.0f);
+    EXPECT_EQ (get (ids::edgehi), 3.0f);
+}
+
+TEST_F (SpectrumInteractionTest, theSoftnessCurveIsGrabbedBesideItsMiddleAndCannotBeHitWhenFlat)
+{
+    set (ids::edgelo, 2.0f);
+    view->pinnedSide = 1;
+    const float xe = view->fadeEdgeX (1), xl = xOf (200.0f);
+    const float row = handleRow, top = 14.0f + 26.0f;
+    const juce::Point<float> middle { (xe + xl) / 2.0f, row - 0.5f * (row - top) };
+    EXPECT_EQ (view->findHandleAt (middle), std::make_pair (1, 4));
+    view->mouseDown (testing::mouseAt (*view, middle, testing::leftButton(), middle));
+    EXPECT_EQ (view->dragPart, 4);
+    EXPECT_TRUE (view->softnessGrabPosition == 0.36f || view->softnessGrabPosition == 0.64f)
+        << view->softnessGrabPosition;
+    view->mouseUp (testing::mouseAt (*view, middle, {}, middle));
+
+    EXPECT_EQ (view->findHandleAt (view->softnessHandlePosition (1)), std::make_pair (1, 3));
+    set (ids::edgelo, 0.0f);
+    EXPECT_NE (view->findHandleAt (view->softnessHandlePosition (1)).second, 3);
+    EXPECT_NE (view->findHandleAt (middle).second, 4);
+}
+
+TEST_F (SpectrumInteractionTest, softnessForCurvePointInvertsTheFadeCurve)
+{
+    for (float softness : { 0.0f, 0.25f, 0.7f, 1.0f })
+        for (float m : { 0.2f, 0.36f, 0.75f })
+        {
+            const float p = 1.0f + 3.0f * softness;
+            const float v = std::pow (m, p) / (std::pow (m, p) + std::pow (1.0f - m, p));
+            EXPECT_NEAR (ui::SpectrumView::softnessForCurvePoint (m, v), softness, 1e-3f) << m;
+        }
+    EXPECT_EQ (ui::SpectrumView::softnessForCurvePoint (0.5f, 0.9f), 0.5f);
+    EXPECT_EQ (ui::SpectrumView::softnessForCurvePoint (0.3f, 0.99f), 0.0f);
+}
+
+TEST_F (SpectrumInteractionTest, clicksPinAndUnpinAndEmptySpaceOrEscapeUnpins)
+{
+    const auto handle = view->limitHandlePosition (2);
+    mouse.click (handle);
+    EXPECT_EQ (view->pinnedSide, 2);
+    mouse.click (handle);
+    EXPECT_EQ (view->pinnedSide, 0);
+
+    mouse.click (handle);
+    mouse.click ({ 600.0f, 60.0f });
+    EXPECT_EQ (view->pinnedSide, 0);
+
+    mouse.click (handle);
+    EXPECT_FALSE (view->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_FALSE (view->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_TRUE (view->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (view->pinnedSide, 0);
+    EXPECT_FALSE (view->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "nothing pinned: not used";
+    EXPECT_FALSE (view->getWantsKeyboardFocus());
+}
+
+TEST_F (SpectrumInteractionTest, aTypedLowLimitAboveTheHighOneKeepsThemApart)
+{
+    set (ids::focushi, 4000.0f);
+    paintOnce();
+    const auto label = view->valueLabelBounds[0];
+    ASSERT_FALSE (label.isEmpty());
+    view->mouseDoubleClick (testing::mouseAt (*view, label.getCentre(), {}, label.getCentre(), 2));
+    ASSERT_NE (view->valueEditor, nullptr);
+    EXPECT_EQ ((int) view->valueEditor->getProperties()["side"], 0);
+    EXPECT_EQ (view->valueEditor->getText(), "200 Hz");
+
+    ParameterRecorder recorder (*processor);
+    view->valueEditor->setText ("5000");
+    view->valueEditor->onReturnKey();
+    EXPECT_NEAR (get (ids::focuslo), 3160.0f, 0.5f);
+    EXPECT_EQ (changingGestures (recorder), 1);
+    EXPECT_EQ (recorder.count ("begin"), 1);
+
+    // The editor goes one message later; a focus loss after Return does nothing more.
+    if (auto* e = view->valueEditor.get(); e != nullptr && e->onFocusLost)
+        e->onFocusLost();
+    EXPECT_EQ (recorder.count ("begin"), 1);
+    testing::runMessages (30);
+    EXPECT_EQ (view->valueEditor, nullptr);
+}
+
+TEST_F (SpectrumInteractionTest, typedHighLimitsAreClampedAndJunkChangesNothing)
+{
+    paintOnce();
+    const auto typeHigh = [this] (const juce::String& text, bool commit = true)
+    {
+        view->showValueEntry (2);
+        view->valueEditor->setText (text);
+        view->finishValueEntry (commit);
+        testing::runMessages (20);
+    };
+
+    ParameterRecorder recorder (*processor);
+    for (const auto* junk : { "", "   ", "abc", "Hz", "kHz?" })
+    {
+        typeHigh (junk);
+        EXPECT_EQ (get (ids::focushi), 5000.0f) << junk;
+    }
+    typeHigh ("800", false); // Escape
+    EXPECT_EQ (get (ids::focushi), 5000.0f);
+    EXPECT_EQ (recorder.count ("begin"), 0);
+    EXPECT_EQ (recorder.count ("set"), 0);
+
+    typeHigh ("10"); // below the range: 20 Hz, then 1.26 x the low limit
+    EXPECT_NEAR (get (ids::focushi), 252.0f, 0.5f);
+    typeHigh ("99 kHz"); // above the range
+    EXPECT_EQ (get (ids::focushi), 20480.0f);
+    typeHigh ("2.5k");
+    EXPECT_NEAR (get (ids::focushi), 2500.0f, 0.5f);
+    EXPECT_EQ (changingGestures (recorder), 3);
+}
+
+//==============================================================================
+// Through the editor: undo entries and Escape.
+
+class SpectrumInEditorTest : public testing::EditorTest
+{
+protected:
+    ui::SpectrumView& spectrum() { return content().spectrum; }
+
+    /** The framework's order: the view's own handler, then the editor as listener. */
+    void click (juce::Point<float> at)
+    {
+        auto& v = spectrum();
+        v.mouseDown (testing::mouseAt (v, at, testing::leftButton(), at));
+        v.mouseUp (testing::mouseAt (v, at, {}, at));
+        editor->mouseUp (testing::mouseAt (v, at, {}, at));
+    }
+
+    void drag (juce::Point<float> from, juce::Point<float> to)
+    {
+        auto& v = spectrum();
+        Mouse { v }.drag (from, to);
+        editor->mouseUp (testing::mouseAt (v, to, {}, from));
+    }
+
+    void commit()
+    {
+        editor->timerCallback();
+    }
+};
+
+TEST_F (SpectrumInEditorTest, eachDragWheelTurnResetAndTypedValueIsOneUndoEntry)
+{
+    openEditor();
+    auto& v = spectrum();
+    const int before = processor.history.getNumEntries();
+
+    drag (v.limitHandlePosition (1), { 500.0f, handleRow });
+    commit();
+    EXPECT_EQ (processor.history.getNumEntries(), before + 1);
+
+    const auto handle = v.limitHandlePosition (1);
+    v.mouseWheelMove (testing::mouseAt (v, handle, {}, handle), testing::wheelStep (-1.0f));
+    editor->mouseWheelMove (testing::mouseAt (v, handle, {}, handle), testing::wheelStep (-1.0f));
+    commit();
+    EXPECT_EQ (processor.history.getNumEntries(), before + 2);
+
+    v.mouseMove (testing::mouseAt (v, handle, {}, handle));
+    v.mouseDoubleClick (testing::mouseAt (v, v.fadeHandlePosition (1), {}, v.fadeHandlePosition (1), 2));
+    editor->mouseUp (testing::mouseAt (v, handle, {}, handle));
+    commit();
+    EXPECT_EQ (processor.history.getNumEntries(), before + 3);
+
+    v.showValueEntry (2);
+    v.valueEditor->setText ("8 kHz");
+    v.valueEditor->onReturnKey(); // no mouse event: the view tells the window
+    commit();
+    EXPECT_EQ (processor.history.getNumEntries(), before + 4);
+    EXPECT_NEAR (testing::getParameter (processor, ids::focushi), 8000.0f, 0.5f);
+
+    click ({ 600.0f, 60.0f }); // a click that changes nothing adds nothing
+    commit();
+    EXPECT_EQ (processor.history.getNumEntries(), before + 4);
+}
+
+TEST_F (SpectrumInEditorTest, theWindowPassesEscapeToThePinnedViewAndLeavesOtherKeys)
+{
+    openEditor();
+    auto& v = spectrum();
+    const juce::KeyPress escape (juce::KeyPress::escapeKey), space (juce::KeyPress::spaceKey);
+    EXPECT_FALSE (editor->keyPressed (escape)) << "nothing pinned";
+    EXPECT_FALSE (editor->getWantsKeyboardFocus());
+
+    click (v.limitHandlePosition (1));
+    ASSERT_EQ (v.pinnedSide, 1);
+    EXPECT_TRUE (editor->getWantsKeyboardFocus()) << "the window holds the focus while pinned";
+    EXPECT_FALSE (v.getWantsKeyboardFocus()) << "the picture itself never takes it";
+
+    EXPECT_FALSE (editor->keyPressed (space)) << "left to the host";
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_EQ (v.pinnedSide, 1);
+    EXPECT_TRUE (editor->keyPressed (escape));
+    EXPECT_EQ (v.pinnedSide, 0);
+    EXPECT_FALSE (editor->getWantsKeyboardFocus()) << "unpinned: the focus is given back";
+
+    click (v.limitHandlePosition (2));
+    EXPECT_TRUE (editor->getWantsKeyboardFocus());
+    click ({ 600.0f, 60.0f }); // empty space unpins
+    EXPECT_EQ (v.pinnedSide, 0);
+    EXPECT_FALSE (editor->getWantsKeyboardFocus());
+}
+} // namespace
+} // namespace velmor

@@ -1,0 +1,275 @@
+// What the spectrum view draws over its picture, against a real processor: the hover readout's
+// lines, the value labels' places, the legend's halo image, the handles' pixels, the skipping
+// of overlays outside a partial repaint, and pictures of the overlays and guidance cards.
+#include "processor/Parameters.h"
+#include "tests/ui/views/ViewTestSupport.h"
+#include "ui/views/SpectrumView.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace velmor
+{
+namespace
+{
+const juce::String minus (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
+const juce::Colour handleFill { 0xff05070cu };
+
+class SpectrumOverlayTest : public testing::ProcessorFixture
+{
+protected:
+    SpectrumOverlayTest() { view->setSize (1120, 376); }
+
+    /** A music spectrum falling 3 dB per octave with a key around 1 to 4 kHz, a cut where
+        they meet, Link-free; the view settled on it. */
+    void showMusicAndKey (float cutDb = 6.0f)
+    {
+        auto& d = processor->engine.display;
+        d.activeBandCount = 60;
+        for (int i = 0; i < dsp::kBandCount; ++i)
+        {
+            const float f = ui::bandCentreHz (i);
+            const float octave = std::log2 (f / 1000.0f);
+            d.musicLevelDb[i] = -30.0f - 3.0f * octave - 6.0f * std::abs (std::sin (0.7f * (float) i));
+            d.keyLevelDb[i] = -40.0f - 12.0f * std::abs (octave - 1.0f);
+            d.cutDb[0][i] = d.cutDb[1][i] = std::abs (octave - 1.0f) < 1.0f ? cutDb * (1.0f - std::abs (octave - 1.0f)) : 0.0f;
+            d.keyWeight[i] = 1.0f;
+        }
+        settle();
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 600; ++i)
+            view->advance (1.0 / 60.0);
+    }
+
+    juce::Image picture (const juce::String& name, float scale = 1.0f) { return testing::takePicture (*view, name, scale); }
+
+    std::unique_ptr<ui::SpectrumView> view = std::make_unique<ui::SpectrumView> (*processor);
+};
+
+TEST_F (SpectrumOverlayTest, theHoverReadoutReadsTheBandsUnderThePointer)
+{
+    for (int i = 0; i < dsp::kBandCount; ++i)
+    {
+        view->shownKeyDb[i] = -20.0f - (float) i;
+        view->shownKeyWeight[i] = 1.0f;
+        view->shownCutDb[0][i] = 0.1f * (float) i;
+    }
+    view->bandCount = 60;
+
+    // 20 Hz is band 0 exactly; beyond the last active band, the last band.
+    auto lines = view->hoverReadoutLines (20.0f);
+    EXPECT_EQ (lines[0], "20 Hz");
+    EXPECT_EQ (lines[1], "Key " + minus + "20 dB");
+    EXPECT_EQ (lines[2], "Music untouched");
+    lines = view->hoverReadoutLines (20480.0f);
+    EXPECT_EQ (lines[1], "Key " + minus + "79 dB");
+    EXPECT_EQ (lines[2], "Music down 5.9 dB");
+
+    // A quarter of the way from band 12 to band 13 (80 Hz x 2^(1/24)).
+    lines = view->hoverReadoutLines (80.0f * std::exp2 (1.0f / 24.0f));
+    EXPECT_EQ (lines[1], "Key " + minus + "32 dB"); // -32.25
+    EXPECT_EQ (lines[2], "Music down 1.2 dB");       // 1.225
+
+    view->shownKeyDb[0] = -20.0f;
+    view->shownKeyWeight[0] = 0.5f;
+    EXPECT_EQ (view->hoverReadoutLines (20.0f)[1], "Key " + minus + "20 dB, 50 % left out");
+    view->shownKeyDb[0] = -115.0f;
+    EXPECT_EQ (view->hoverReadoutLines (20.0f)[1], "Key silent");
+    view->shownKeyDb[0] = 3.0f;
+    view->shownKeyWeight[0] = 0.96f;
+    EXPECT_EQ (view->hoverReadoutLines (20.0f)[1], "Key 3 dB");
+    view->shownCutDb[0][0] = 0.04f;
+    EXPECT_EQ (view->hoverReadoutLines (20.0f)[2], "Music untouched");
+    view->shownCutDb[0][0] = -0.06f;
+    EXPECT_EQ (view->hoverReadoutLines (20.0f)[2], "Music down 0.1 dB");
+}
+
+TEST_F (SpectrumOverlayTest, valueLabelsStayBesideTheirHandlesApartAndInsideThePlot)
+{
+    picture ("spectrum-overlay-labels-default");
+    const auto lo = view->limitHandlePosition (1), hi = view->limitHandlePosition (2);
+    EXPECT_EQ (view->valueLabelBounds[0].getX(), lo.x + 12.0f);
+    EXPECT_EQ (view->valueLabelBounds[1].getRight(), hi.x - 12.0f);
+    EXPECT_EQ (view->valueLabelBounds[0].getY(), lo.y - 7.0f);
+    EXPECT_EQ (view->valueLabelBounds[0].getHeight(), 14.0f);
+
+    // Close together: each label goes to the outer side of its handle.
+    set (ids::focuslo, 1000.0f);
+    set (ids::focushi, 1300.0f);
+    picture ("spectrum-overlay-labels-close");
+    EXPECT_EQ (view->valueLabelBounds[0].getRight(), view->limitHandlePosition (1).x - 12.0f);
+    EXPECT_EQ (view->valueLabelBounds[1].getX(), view->limitHandlePosition (2).x + 12.0f);
+
+    // At the stops: kept 4 px inside the plot.
+    set (ids::focuslo, 20.0f);
+    set (ids::focushi, 20480.0f);
+    picture ("spectrum-overlay-labels-stops");
+    EXPECT_GE (view->valueLabelBounds[0].getX(), 4.0f);
+    EXPECT_LE (view->valueLabelBounds[1].getRight(), 1116.0f);
+    EXPECT_GE (view->findValueLabelAt (view->valueLabelBounds[1].getCentre()), 1);
+}
+
+TEST_F (SpectrumOverlayTest, theLegendHaloIsADitheredDarkDiscMadeOncePerScale)
+{
+    showMusicAndKey();
+    for (float s : { 1.0f, 2.0f })
+    {
+        picture ("spectrum-overlay-halo-x" + juce::String ((int) s), s);
+        ASSERT_TRUE (view->legendHaloShown) << "the music runs behind the legend";
+        const auto& halo = view->haloImage;
+        ASSERT_EQ (halo.getWidth(), (int) std::ceil (400.0f * s));
+        ASSERT_EQ (view->haloScale, s);
+        const auto& noise = ui::getNoiseTile();
+        for (const auto [j, i] : { std::pair { 0, 0 }, std::pair { (int) (200 * s), (int) (100 * s) },
+                                   std::pair { (int) (300 * s), (int) (100 * s) }, std::pair { (int) (200 * s), (int) (30 * s) } })
+        {
+            const float x = (((float) j + 0.5f) / s - 200.0f) / 200.0f, y = (((float) i + 0.5f) / s - 100.0f) / 100.0f;
+            const float d = std::sqrt (x * x + y * y);
+            const float a = d >= 1.0f ? 0.0f : (d < 0.5f ? 0.7f - 0.4f * d : 1.0f - d);
+            const float n = d >= 1.0f ? 0.0f : noise[(size_t) (i % 64)][(size_t) (j % 64)];
+            const auto p = halo.getPixelAt (j, i);
+            EXPECT_EQ (p.getAlpha(), juce::jlimit (0, 255, (int) (a * 255.0f + n))) << j << " " << i;
+        }
+    }
+    const auto image = view->haloImage;
+    picture ("spectrum-overlay-halo-again", 2.0f);
+    EXPECT_TRUE (view->haloImage == image) << "the same scale keeps the image";
+}
+
+TEST_F (SpectrumOverlayTest, aHoveredLimitShowsItsHandleHaloAndFadeDetail)
+{
+    showMusicAndKey();
+    const auto plain = picture ("spectrum-overlay-plain");
+    const auto handle = view->limitHandlePosition (1);
+    testing::Mouse { *view }.move (handle);
+    ASSERT_EQ (view->hoverSide, 1);
+    const auto hovered = picture ("spectrum-overlay-hovered-limit");
+
+    const int hx = juce::roundToInt (handle.x - 0.5f), hy = juce::roundToInt (handle.y - 0.5f);
+    EXPECT_EQ (hovered.getPixelAt (hx, hy), handleFill);
+    EXPECT_EQ (plain.getPixelAt (hx, hy), handleFill);
+    // The active handle's halo (24 px, text colour at 0x1a) brightens the ring around it.
+    EXPECT_GT (testing::brightness (hovered, hx + 9, hy - 3), testing::brightness (plain, hx + 9, hy - 3) + 2.0f);
+    // The fade detail: the diamond's dark centre.
+    const auto diamond = view->fadeHandlePosition (1);
+    EXPECT_EQ (hovered.getPixelAt (juce::roundToInt (diamond.x - 0.5f), juce::roundToInt (diamond.y - 0.5f)), handleFill);
+}
+
+TEST_F (SpectrumOverlayTest, aPinnedSideKeepsItsFadeDetailAndTheHoverReadoutFollowsThePointer)
+{
+    showMusicAndKey();
+    set (ids::edgehi, 1.5f);
+    set (ids::smoothhi, 70.0f);
+    testing::Mouse { *view }.click (view->limitHandlePosition (2));
+    ASSERT_EQ (view->pinnedSide, 2);
+    view->mouseExit (testing::mouseAt (*view, {}));
+    picture ("spectrum-overlay-pinned-fade", 2.0f);
+
+    // The low side: its softness handle lies clear of the legend and the listen selector.
+    set (ids::edgelo, 1.5f);
+    set (ids::smoothlo, 70.0f);
+    view->pinnedSide = 1;
+    const auto pinned = picture ("spectrum-overlay-pinned-low-fade", 2.0f);
+    const auto soft = view->softnessHandlePosition (1) * 2.0f;
+    EXPECT_EQ (pinned.getPixelAt ((int) soft.x, (int) soft.y), handleFill);
+
+    // A hard edge: no softness handle, the detail says so.
+    set (ids::edgehi, 0.0f);
+    view->pinnedSide = 2;
+    picture ("spectrum-overlay-pinned-hard-edge");
+
+    view->pinnedSide = 0;
+    testing::Mouse { *view }.move ({ view->frequencyToX (2000.0f), 200.0f });
+    ASSERT_EQ (view->hoverSide, 0);
+    const auto readout = picture ("spectrum-overlay-hover-readout");
+    // The readout's line at the pointer is lighter toward the bottom of the plot.
+    const int x = juce::roundToInt (view->frequencyToX (2000.0f) - 0.5f);
+    EXPECT_GT (testing::brightness (readout, x, 340), testing::brightness (readout, x, 30));
+}
+
+TEST_F (SpectrumOverlayTest, overlaysOutsideAPartialRepaintAreSkipped)
+{
+    showMusicAndKey();
+    picture ("spectrum-overlay-before-partial");
+    const auto before = view->valueLabelBounds[0];
+
+    set (ids::focuslo, 400.0f);
+    {
+        juce::Image image (juce::Image::RGB, 1120, 376, true);
+        juce::Graphics g (image);
+        g.reduceClipRegion (600, 30, 40, 40); // far from both handles and labels
+        view->paint (g);
+    }
+    EXPECT_EQ (view->valueLabelBounds[0], before) << "the handles were not drawn";
+
+    {
+        juce::Image image (juce::Image::RGB, 1120, 376, true);
+        juce::Graphics g (image);
+        g.reduceClipRegion (view->valueLabelBounds[0].expanded (3.0f).toNearestInt());
+        view->paint (g);
+    }
+    EXPECT_EQ (view->valueLabelBounds[0].getX(), view->limitHandlePosition (1).x + 12.0f) << "the clip touched the label";
+}
+
+TEST_F (SpectrumOverlayTest, picturesOfEachGuidanceCardAndTheStatusLine)
+{
+    std::array<ui::HostProfile, 13> profiles;
+    for (int i = 0; i < 13; ++i)
+        profiles[(size_t) i] = ui::buildHostProfile (i);
+
+    struct Shot
+    {
+        const char* name;
+        int profile, link;
+        bool send, mirrors, connected;
+        int receivers;
+        float listen;
+    };
+    const Shot shots[] {
+        { "no-key-yet", 12, 0, false, false, false, 0, 0 },
+        { "waiting-for-key", 0, 0, false, false, true, 0, 0 },
+        { "key-is-the-track", 4, 0, false, true, true, 0, 0 },
+        { "which-track", 8, 0, false, false, false, 0, 0 },
+        { "waiting-for-link", 12, 2, false, false, false, 0, 1 },
+        { "waiting-for-dialogue", 8, 1, false, false, false, 0, 0 },
+        { "now-the-music", 11, 1, true, false, false, 0, 0 },
+        { "sending-two-receivers", 12, 1, true, false, false, 2, 0 },
+    };
+    for (const auto& s : shots)
+    {
+        view = std::make_unique<ui::SpectrumView> (*processor);
+        view->hostProfile = &profiles[(size_t) s.profile];
+        view->setSize (1120, 376);
+        set (ids::link, (float) s.link);
+        set (ids::linkrole, s.send ? 1.0f : 0.0f);
+        set (ids::listen, s.listen);
+        processor->keyMirrorsInput = s.mirrors;
+        processor->engine.display.keyConnected = s.connected;
+        processor->receiversFed = s.receivers;
+        settle();
+        const auto image = picture (juce::String ("spectrum-guidance-") + s.name);
+        const auto title = view->shownGuidance.title;
+        if (title.isEmpty())
+            continue;
+        // The card's fill (ff0b0d18 at 0.9 over the dark picture) just inside its left edge.
+        const auto r = view->guidanceTextBounds;
+        const auto p = image.getPixelAt (juce::roundToInt (r.getX() - 12.0f), juce::roundToInt (r.getCentreY()));
+        EXPECT_LE (testing::colourDistance (p, juce::Colour (0xff0b0d18u)), 8) << s.name;
+    }
+
+    // The legend with a Link sender heard and a deepest cut of 6 dB.
+    view = std::make_unique<ui::SpectrumView> (*processor);
+    view->setSize (1120, 376);
+    set (ids::link, 1.0f);
+    set (ids::linkrole, 0.0f);
+    processor->sendersHeard = 1;
+    showMusicAndKey (6.0f);
+    picture ("spectrum-overlay-legend-link-6db", 2.0f);
+    EXPECT_NEAR (view->shownDeepestCutDb, 6.0f, 0.2f);
+}
+} // namespace
+} // namespace velmor

@@ -1,0 +1,408 @@
+// The spectrum view as the editor of the working range: the geometry of the limit, fade-width
+// and softness handles, the hit test, the mouse, wheel and key handlers and the inline value
+// entry of a limit. Every change is one change gesture on its parameter.
+#include "ui/views/SpectrumView.h"
+
+#include "engine/Curves.h"
+#include "processor/ParameterText.h"
+#include "ui/Typefaces.h"
+#include "ui/VelmorEditor.h"
+#include "ui/ValueEntry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmor::ui
+{
+namespace
+{
+constexpr float lowestLimitHz = 20.0f;
+constexpr float highestLimitHz = 20480.0f;
+constexpr float limitsApartBelow = 0.79f; // low <= 0.79 x high
+constexpr float limitsApartAbove = 1.26f; // high >= 1.26 x low
+
+/** The fade curve's height (0..1) at u across the fade, for softness s. */
+float fadeCurve (float u, float s) noexcept
+{
+    if (u <= 0.0f)
+        return 0.0f;
+    if (u >= 1.0f)
+        return 1.0f;
+    const float p = 1.0f + 3.0f * juce::jlimit (0.0f, 1.0f, s);
+    const float a = std::pow (u, p), b = std::pow (1.0f - u, p);
+    return a / (a + b);
+}
+
+void setAsGesture (juce::RangedAudioParameter& p, float value)
+{
+    p.beginChangeGesture();
+    setRealValue (p, value);
+    p.endChangeGesture();
+}
+} // namespace
+
+//==============================================================================
+int SpectrumView::activeSide() const noexcept
+{
+    return dragSide != 0 ? dragSide : (pinnedSide != 0 ? pinnedSide : hoverSide);
+}
+
+juce::RangedAudioParameter* SpectrumView::parameterOf (int side, int part) const noexcept
+{
+    if (part == 1)
+        return side == 1 ? focusLo : focusHi;
+    if (part == 2)
+        return side == 1 ? edgeLo : edgeHi;
+    return side == 1 ? smoothLo : smoothHi;
+}
+
+float SpectrumView::fadeEdgeX (int side) const
+{
+    const float limit = getRealValue (*parameterOf (side, 1));
+    const float width = getRealValue (*parameterOf (side, 2));
+    const float f = limit * std::exp2 (side == 1 ? -width : width);
+    return plotBounds.getX() + plotBounds.getWidth() * std::log2 (std::max (f, 1.0f) / 20.0f) / 10.0f;
+}
+
+juce::Point<float> SpectrumView::limitHandlePosition (int side) const
+{
+    const auto& plot = plotBounds;
+    const float x = juce::jlimit (plot.getX() + 8.0f, plot.getRight() - 8.0f,
+                                  frequencyToX (getRealValue (*parameterOf (side, 1))));
+    return { x, plot.getBottom() - 16.0f };
+}
+
+juce::Point<float> SpectrumView::fadeHandlePosition (int side) const
+{
+    const auto& plot = plotBounds;
+    const float e = juce::jlimit (plot.getX(), plot.getRight(), fadeEdgeX (side));
+    const float handle = limitHandlePosition (side).x;
+    const float x = side == 1 ? std::min (handle - 15.0f, e) : std::max (handle + 15.0f, e);
+    return { juce::jlimit (plot.getX() + 6.0f, plot.getRight() - 6.0f, x), plot.getBottom() - 16.0f };
+}
+
+juce::Point<float> SpectrumView::softnessHandlePosition (int side) const
+{
+    const float xe = fadeEdgeX (side);
+    const float xl = frequencyToX (getRealValue (*parameterOf (side, 1)));
+    const float s = getRealValue (*parameterOf (side, 3)) / 100.0f;
+    const float row = plotBounds.getBottom() - 16.0f, top = plotBounds.getY() + 26.0f;
+    return { xe + 0.75f * (xl - xe), row - (row - top) * dsp::softStep (0.75f, s) };
+}
+
+juce::Rectangle<float> SpectrumView::fadeRegionBounds (int side) const
+{
+    const auto& plot = plotBounds;
+    const float a = juce::jlimit (plot.getX(), plot.getRight(), frequencyToX (getRealValue (*parameterOf (side, 1))));
+    const float b = juce::jlimit (plot.getX(), plot.getRight(), fadeEdgeX (side));
+    const float top = plot.getY() + 26.0f;
+    return juce::Rectangle<float>::leftTopRightBottom (std::min (a, b), top, std::max (a, b), plot.getBottom() - 16.0f);
+}
+
+std::pair<int, int> SpectrumView::findHandleAt (juce::Point<float> p) const
+{
+    const int a = activeSide();
+    const auto& plot = plotBounds;
+    if (a != 0)
+    {
+        if (p.getDistanceFrom (fadeHandlePosition (a)) <= 10.0f)
+            return { a, 2 };
+        if (getRealValue (*parameterOf (a, 2)) > 0.02f && p.getDistanceFrom (softnessHandlePosition (a)) <= 11.0f)
+            return { a, 3 };
+    }
+
+    for (int side = 1; side <= 2; ++side)
+    {
+        if (p.getDistanceFrom (limitHandlePosition (side)) <= 12.0f)
+            return { side, 1 };
+        const float x = juce::jlimit (plot.getX(), plot.getRight(), frequencyToX (getRealValue (*parameterOf (side, 1))));
+        if (std::abs (p.x - x) <= 6.0f && p.y >= plot.getY() - 4.0f && p.y <= plot.getBottom())
+            return { side, 1 };
+    }
+
+    if (a == 0)
+        return { 0, 0 };
+
+    if (getRealValue (*parameterOf (a, 2)) > 0.02f)
+    {
+        const float xe = fadeEdgeX (a);
+        const float xl = juce::jlimit (plot.getX(), plot.getRight(), frequencyToX (getRealValue (*parameterOf (a, 1))));
+        const float s = getRealValue (*parameterOf (a, 3)) / 100.0f;
+        const float row = plot.getBottom() - 16.0f, top = plot.getY() + 26.0f;
+        float nearest = 1.0e9f;
+        for (int k = 0; k <= 64; ++k)
+        {
+            const float u = (float) k / 64.0f;
+            const juce::Point<float> q { xe + u * (xl - xe), row - fadeCurve (u, s) * (row - top) };
+            nearest = std::min (nearest, p.getDistanceFrom (q));
+        }
+        if (nearest < 7.0f)
+            return { a, 4 };
+    }
+    if (fadeRegionBounds (a).expanded (14.0f, 10.0f).contains (p))
+        return { a, 0 };
+    return { 0, 0 };
+}
+
+int SpectrumView::findValueLabelAt (juce::Point<float> p) const
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto& r = valueLabelBounds[i];
+        const juce::Rectangle<float> grown { r.getX() - 4.0f, r.getY() - 5.0f, r.getWidth() + 8.0f, r.getHeight() + 10.0f };
+        if (p.x >= grown.getX() && p.x < grown.getRight() && p.y >= grown.getY() && p.y < grown.getBottom())
+            return i;
+    }
+    return -1;
+}
+
+float SpectrumView::softnessForCurvePoint (float m, float v)
+{
+    m = juce::jlimit (0.02f, 0.98f, m);
+    if (std::abs (m - 0.5f) < 0.01f)
+        return 0.5f;
+    v = juce::jlimit (0.0001f, 0.9999f, v);
+    const float softness = (std::log (v / (1.0f - v)) / std::log (m / (1.0f - m)) - 1.0f) / 3.0f;
+    return juce::jlimit (0.0f, 1.0f, softness);
+}
+
+void SpectrumView::resetToDefault (juce::RangedAudioParameter& p)
+{
+    p.beginChangeGesture();
+    p.setValueNotifyingHost (p.getDefaultValue());
+    p.endChangeGesture();
+}
+
+//==============================================================================
+void SpectrumView::mouseMove (const juce::MouseEvent& e)
+{
+    mouseOver = true;
+    lastMousePosition = e.position;
+    std::tie (hoverSide, hoverPart) = findHandleAt (e.position);
+
+    auto shape = juce::MouseCursor::NormalCursor;
+    if (hoverPart == 3 || hoverPart == 4)
+        shape = juce::MouseCursor::UpDownResizeCursor;
+    else if (hoverPart == 1 || hoverPart == 2)
+        shape = juce::MouseCursor::LeftRightResizeCursor;
+    else if (findValueLabelAt (e.position) >= 0)
+        shape = juce::MouseCursor::IBeamCursor;
+    setMouseCursor (shape);
+    repaint();
+}
+
+void SpectrumView::mouseExit (const juce::MouseEvent&)
+{
+    mouseOver = false;
+    hoverSide = hoverPart = 0;
+    repaint();
+}
+
+void SpectrumView::mouseDown (const juce::MouseEvent& e)
+{
+    std::tie (dragSide, dragPart) = findHandleAt (e.position);
+    dragMoved = false;
+
+    if (dragSide != 0 && dragPart >= 1 && dragPart <= 4)
+    {
+        auto& p = *parameterOf (dragSide, dragPart);
+        dragStartValue = getRealValue (p);
+        softnessGrabPosition = 0.75f;
+        if (dragPart == 4)
+        {
+            const float xe = fadeEdgeX (dragSide);
+            const float xl = juce::jlimit (plotBounds.getX(), plotBounds.getRight(),
+                                           frequencyToX (getRealValue (*parameterOf (dragSide, 1))));
+            float d = xl - xe;
+            if (std::abs (d) <= 1.0f)
+                d = 1.0f;
+            float grab = juce::jlimit (0.04f, 0.96f, (e.position.x - xe) / d);
+            // At the middle every softness draws the same point: grab beside it instead.
+            if (std::abs (grab - 0.5f) < 0.14f)
+                grab = grab < 0.5f ? 0.36f : 0.64f;
+            softnessGrabPosition = grab;
+        }
+        p.beginChangeGesture();
+        return;
+    }
+
+    if (dragSide == 0)
+        pinnedSide = 0; // a click on empty space closes a pinned fade detail
+    dragSide = dragPart = 0;
+    repaint();
+}
+
+void SpectrumView::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dragSide == 0 || dragPart == 0)
+        return;
+
+    const auto down = e.mouseDownPosition;
+    if (juce::roundToInt (e.position.getDistanceFrom (down)) > 2)
+        dragMoved = true;
+    if (! dragMoved)
+        return;
+
+    auto at = e.position;
+    if (e.mods.isShiftDown())
+    {
+        const auto fine = [] (float from, float to)
+        {
+            return (float) juce::roundToInt (from) + 0.2f * (float) juce::roundToInt (to - from);
+        };
+        at = { fine (down.x, e.position.x), fine (down.y, e.position.y) };
+    }
+
+    auto& p = *parameterOf (dragSide, dragPart);
+    const auto& plot = plotBounds;
+    if (dragPart == 1)
+    {
+        const float f = juce::jlimit (lowestLimitHz, highestLimitHz, xToFrequency (at.x));
+        if (dragSide == 1)
+            setRealValue (p, std::min (limitsApartBelow * getRealValue (*focusHi), f));
+        else
+            setRealValue (p, std::max (limitsApartAbove * getRealValue (*focusLo), f));
+    }
+    else if (dragPart == 2)
+    {
+        float octaves = (at.x - (float) juce::roundToInt (down.x)) / std::max (plot.getWidth() / 10.0f, 1.0f);
+        if (dragSide == 1)
+            octaves = -octaves; // dragging outward widens the fade
+        setRealValue (p, juce::jlimit (0.0f, 3.0f, dragStartValue + octaves));
+    }
+    else
+    {
+        const float row = plot.getBottom() - 16.0f, top = plot.getY() + 26.0f;
+        const float v = (row - at.y) / std::max (row - top, 1.0f);
+        setRealValue (p, softnessForCurvePoint (softnessGrabPosition, v) * 100.0f);
+    }
+    lastMousePosition = e.position;
+    repaint();
+}
+
+void SpectrumView::mouseUp (const juce::MouseEvent&)
+{
+    if (dragSide != 0 && dragPart >= 1 && dragPart <= 4)
+    {
+        parameterOf (dragSide, dragPart)->endChangeGesture();
+        if (dragPart == 1 && ! dragMoved)
+            pinnedSide = pinnedSide == dragSide ? 0 : dragSide;
+    }
+    dragSide = dragPart = 0;
+    repaint();
+}
+
+void SpectrumView::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (const int label = findValueLabelAt (e.position); label >= 0)
+    {
+        showValueEntry (label + 1);
+        return;
+    }
+    const auto [side, part] = findHandleAt (e.position);
+    if (side != 0 && part >= 1)
+        resetToDefault (*parameterOf (side, part));
+}
+
+void SpectrumView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    auto [side, part] = findHandleAt (e.position);
+    if (side == 0)
+        side = pinnedSide;
+    if (side == 0)
+        return;
+
+    float delta = wheel.deltaY != 0.0f ? wheel.deltaY : wheel.deltaX;
+    if (wheel.isReversed)
+        delta = -delta;
+    if (delta == 0.0f)
+        return; // a wheel event without movement changes nothing
+
+    if (e.mods.isShiftDown() || e.mods.isAltDown() || part == 3 || part == 4)
+    {
+        auto& p = *parameterOf (side, 3);
+        setAsGesture (p, juce::jlimit (0.0f, 100.0f, getRealValue (p) + 40.0f * delta));
+    }
+    else
+    {
+        auto& p = *parameterOf (side, 2);
+        setAsGesture (p, juce::jlimit (0.0f, 3.0f, getRealValue (p) + 0.6f * delta));
+    }
+    repaint();
+}
+
+bool SpectrumView::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && ! mods.isShiftDown() && ! mods.isCtrlDown()
+        && ! mods.isAltDown() && pinnedSide != 0)
+    {
+        pinnedSide = 0;
+        repaint();
+        return true;
+    }
+    return false;
+}
+
+//==============================================================================
+void SpectrumView::showValueEntry (int side)
+{
+    const auto& label = valueLabelBounds[side - 1];
+    const auto& plot = plotBounds;
+    const float room = std::max (plot.getWidth() - 4.0f, 0.0f);
+    const float width = std::min (room, 84.0f);
+    const float height = std::min (std::max ((float) getHeight() - plot.getY(), 0.0f), 22.0f);
+    const float x = juce::jlimit (plot.getX() + 2.0f, plot.getX() + 2.0f + std::max (room - 84.0f, 0.0f),
+                                  label.getCentreX() - 42.0f);
+    const float yLow = std::min ((float) getHeight(), plot.getY());
+    const float y = juce::jlimit (yLow, yLow + std::max ((float) getHeight() - plot.getY() - 22.0f, 0.0f),
+                                  label.getCentreY() - 11.0f);
+    const juce::Rectangle<int> box { juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (width),
+                                     juce::roundToInt (height) };
+
+    auto& limit = *parameterOf (side, 1);
+    const auto text = formatParameterValue (limit.getParameterID(), getRealValue (limit), true);
+    openValueEntry (valueEditor, *this, box, makeFont (13.925781f, medium, 0.0f, true), text);
+    valueEditor->getProperties().set ("side", side - 1);
+    valueEditor->onReturnKey = [this] { finishValueEntry (true); };
+    valueEditor->onEscapeKey = [this] { finishValueEntry (false); };
+    valueEditor->onFocusLost = [this] { finishValueEntry (true); };
+    repaint();
+}
+
+void SpectrumView::finishValueEntry (bool commit)
+{
+    if (valueEditor == nullptr)
+        return;
+    auto* editor = valueEditor.get();
+    // Finished once: Return, Escape or the focus loss that follows must not act again.
+    editor->onReturnKey = nullptr;
+    editor->onEscapeKey = nullptr;
+    editor->onFocusLost = nullptr;
+
+    const int side = (int) editor->getProperties()["side"] + 1;
+    auto& limit = *parameterOf (side, 1);
+    // Junk and blank texts give nothing, and leave the limit as it is.
+    if (const auto typed = commit ? readTypedValue (limit, editor->getText()) : std::nullopt; typed.has_value())
+    {
+        float value = juce::jlimit (lowestLimitHz, highestLimitHz, limit.getNormalisableRange().convertFrom0to1 (*typed));
+        value = side == 1 ? std::min (limitsApartBelow * getRealValue (*focusHi), value)
+                          : std::max (limitsApartAbove * getRealValue (*focusLo), value);
+        setAsGesture (limit, value);
+        // Return is no mouse event: the window is told, so that the value gets its undo entry.
+        if (auto* window = findParentComponentOfClass<VelmorEditor>())
+            window->noteFinishedGesture();
+    }
+
+    // Removed one message later: this may run inside the editor's own callback. Only the
+    // editor that was open now goes, never one opened since.
+    juce::MessageManager::callAsync ([view = juce::Component::SafePointer<SpectrumView> (this), editor]
+                                     {
+                                         if (view == nullptr || view->valueEditor.get() != editor)
+                                             return;
+                                         auto closing = std::move (view->valueEditor);
+                                         closing.reset();
+                                         view->repaint();
+                                     });
+}
+} // namespace velmor::ui
