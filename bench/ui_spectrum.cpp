@@ -7,11 +7,13 @@
 // a share of the wall time it covers (the throttle aims at 15 % or less). No window: the
 // paints go into an image of the screen's size.
 #include "tests/ui/views/SpectrumTestSupport.h"
+#include "ui/Typefaces.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -43,6 +45,8 @@ void showFrame (SpectrumFixture& fx, int n)
 SpectrumFixture& fixture()
 {
     static SpectrumFixture fx;
+    // An open editor holds the shared typefaces; without a holder every paint would load them.
+    static const auto typefaces = velmor::ui::Typefaces::getShared();
     return fx;
 }
 
@@ -54,7 +58,9 @@ void prepare (SpectrumFixture& fx, float scale)
     fx.renderAll (scale);
 }
 
-void BM_RenderPictureFull (benchmark::State& state)
+/** renderPicture again and again on an unchanging display: with force every column is
+    composed, without it every column is found unchanged and skipped. */
+void renderRepeatedly (benchmark::State& state, bool force)
 {
     const float scale = (float) state.range (0);
     auto& fx = fixture();
@@ -63,22 +69,46 @@ void BM_RenderPictureFull (benchmark::State& state)
     for (auto _ : state)
     {
         changed.clear();
-        fx.view->renderPicture (changed, true);
+        fx.view->renderPicture (changed, force);
         benchmark::DoNotOptimize (changed.getNumRectangles());
     }
+}
+
+void BM_RenderPictureFull (benchmark::State& state)
+{
+    renderRepeatedly (state, true);
     // Rows per column: composed from the layers, plain copies of the fill, under the key line.
-    const int lastRow = (int) std::ceil (fx.view->plotBounds.getBottom() * scale);
+    const auto& view = *fixture().view;
+    const int lastRow = (int) std::ceil (view.plotBounds.getBottom() * (float) state.range (0));
     double composed = 0.0, filled = 0.0, key = 0.0;
-    for (const auto& r : fx.view->columnCache)
+    for (const auto& r : view.columnCache)
     {
         composed += r.end - r.first;
         filled += lastRow - r.end;
         key += r.keyEnd - r.keyFirst;
     }
-    const double columns = (double) fx.view->columnCache.size();
+    const double columns = (double) view.columnCache.size();
     state.counters["composed_rows"] = composed / columns;
     state.counters["fill_rows"] = filled / columns;
     state.counters["key_rows"] = key / columns;
+}
+
+void BM_RenderPictureUnchanged (benchmark::State& state) { renderRepeatedly (state, false); }
+
+/** The floor: one plain copy of the background layer into the picture, the least a full
+    picture could cost. It moves with the machine's load like the rest. */
+void BM_CopyPictureYardstick (benchmark::State& state)
+{
+    const float scale = (float) state.range (0);
+    auto& fx = fixture();
+    prepare (fx, scale);
+    const juce::Image::BitmapData from (fx.view->backgroundLayer, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (fx.view->pictureImage, juce::Image::BitmapData::writeOnly);
+    for (auto _ : state)
+    {
+        std::memcpy (to.getLinePointer (0), from.getLinePointer (0), (size_t) (from.lineStride * from.height));
+        benchmark::ClobberMemory();
+    }
 }
 
 void BM_RenderPictureMoving (benchmark::State& state)
@@ -95,20 +125,6 @@ void BM_RenderPictureMoving (benchmark::State& state)
         fx.view->advance (1.0 / 60.0);
         changed.clear();
         state.ResumeTiming();
-        fx.view->renderPicture (changed, false);
-        benchmark::DoNotOptimize (changed.getNumRectangles());
-    }
-}
-
-void BM_RenderPictureUnchanged (benchmark::State& state)
-{
-    const float scale = (float) state.range (0);
-    auto& fx = fixture();
-    prepare (fx, scale);
-    juce::RectangleList<int> changed;
-    for (auto _ : state)
-    {
-        changed.clear();
         fx.view->renderPicture (changed, false);
         benchmark::DoNotOptimize (changed.getNumRectangles());
     }
@@ -193,6 +209,7 @@ void BM_SpectrumAt60fps (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_RenderPictureFull)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CopyPictureYardstick)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_RenderPictureMoving)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_RenderPictureUnchanged)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_UpdateLayersFull)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);

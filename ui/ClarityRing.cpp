@@ -64,6 +64,10 @@ void ClarityRing::setParameter (juce::RangedAudioParameter& p, const juce::Strin
 
 void ClarityRing::setCutLevel (float level, double dt)
 {
+    // A reading that is not a number (or a step that is not a time) must not stick in the
+    // smoothed level: it would stay NaN for good.
+    if (! std::isfinite (level) || ! std::isfinite (dt) || dt < 0.0)
+        return;
     cutLevel += (float) (1.0 - std::exp (-dt / 0.084)) * (juce::jlimit (0.0f, 1.0f, level) - cutLevel);
     if (std::abs (cutLevel - paintedCutLevel) > 0.06f)
     {
@@ -126,9 +130,9 @@ void ClarityRing::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isRightButtonDown() && parameter != nullptr)
     {
-        rotary::showValueMenu (*this, title, [safe = juce::WeakReference<ClarityRing> (this)] (int result)
+        rotary::showValueMenu (*this, title, [safe = juce::Component::SafePointer<ClarityRing> (this)] (int result)
                                {
-                                   if (auto* ring = safe.get())
+                                   if (auto* ring = safe.getComponent())
                                        ring->handleMenuChoice (result);
                                });
         return;
@@ -181,9 +185,9 @@ void ClarityRing::showValueEntry()
         return;
     openValueEntry (entryEditor, *this, getValueEntryBounds(), makeFont (31.484375f * getScale(), FontFace::light, 0.0f, true),
                     formatParameterValue (parameter->getParameterID(), (float) getValue(), true));
-    rotary::wireValueEntry (*entryEditor, [safe = juce::WeakReference<ClarityRing> (this)] (bool commit)
+    rotary::wireValueEntry (*entryEditor, [safe = juce::Component::SafePointer<ClarityRing> (this)] (bool commit)
                             {
-                                if (auto* ring = safe.get())
+                                if (auto* ring = safe.getComponent())
                                     ring->finishValueEntry (commit);
                             });
     repaint();

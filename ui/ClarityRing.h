@@ -74,7 +74,5 @@ private:
     juce::uint32 lastWheelTime = 0;
     juce::Image shadowImage;
     std::array<float, 3> shadowKey {}; // width, height, display scale
-
-    JUCE_DECLARE_WEAK_REFERENCEABLE (ClarityRing)
 };
 } // namespace velmor::ui

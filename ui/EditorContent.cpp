@@ -85,14 +85,8 @@ void VelmorEditor::Content::layoutPages()
 {
     const float t = pageTransition;
     const float b = t * t * (3.0f - 2.0f * t);
-    const float bc = juce::jlimit (0.0f, 1.0f, b);
-
-    if (std::abs (bc - column.transition) >= 1.0e-4f)
-    {
-        column.transition = bc;
-        column.updateLayout();
-        column.repaint();
-    }
+    // The column lays itself out again (and repaints) once it moves by 1e-4 or more.
+    column.setTransition (juce::jlimit (0.0f, 1.0f, b));
 
     // The open page slides up 10 px as it fades in, transparent until a quarter of the way.
     const int y = 446 + juce::roundToInt (10.0f * (1.0f - b));

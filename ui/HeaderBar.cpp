@@ -206,7 +206,7 @@ HeaderBar::HeaderBar (VelmorProcessor& p)
     setHelp (redoButton, "Redo", {});
     setHelp (keyChip, "Key", "What Velmor makes room for. Click to open the Key settings.");
     setHelp (linkChip, "Link", "Let other Velmor instances be the key, with no sidechain routing. Click to choose a group.");
-    setHelp (settingsButton, "Settings", "The window size, and the folder where your presets are kept.");
+    setHelp (settingsButton, "Settings", "Change the window size, or open the preset folder.");
     setHelp (guideButton, "Guide", "How Velmor works, on one page.");
     setHelp (bypassButton, "Bypass", "Hear the music without Velmor. Switches smoothly and keeps the latency.");
 

@@ -122,6 +122,8 @@ HostProfile buildHostProfile (int index)
     return p;
 }
 
+// By the framework's host types. This framework version has no type for Fender Studio Pro,
+// so that host cannot be told apart and gets the generic profile.
 int hostProfileIndex (juce::PluginHostType::HostType type, const juce::String& hostPath)
 {
     using H = juce::PluginHostType;

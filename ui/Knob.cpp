@@ -107,9 +107,9 @@ void Knob::mouseDown (const juce::MouseEvent& e)
     {
         const auto title = getProperties()["helpTitle"].toString();
         const auto header = title.isNotEmpty() ? title : name.substring (0, 1).toUpperCase() + name.substring (1).toLowerCase();
-        rotary::showValueMenu (*this, header, [safe = juce::WeakReference<Knob> (this)] (int result)
+        rotary::showValueMenu (*this, header, [safe = juce::Component::SafePointer<Knob> (this)] (int result)
                                {
-                                   if (auto* knob = safe.get())
+                                   if (auto* knob = safe.getComponent())
                                        knob->handleMenuChoice (result);
                                });
         return;
@@ -159,6 +159,8 @@ juce::String Knob::getTextFromValue (double value)
 
 void Knob::setShownValue (std::optional<float> v)
 {
+    if (v.has_value() && ! std::isfinite (*v))
+        v.reset(); // nothing to show: the parameter's own value stands
     const bool changed = v.has_value() != shownValue.has_value()
                          || (v.has_value() && std::abs (*v - *shownValue) > 0.05f);
     shownValue = v;
@@ -171,9 +173,9 @@ void Knob::showValueEntry()
     callPressHook();
     openValueEntry (entryEditor, *this, getValueEntryBounds(), makeFont (valueHeight, FontFace::medium, 0.0f, true),
                     formatParameterValue (parameter.getParameterID(), (float) getValue(), true));
-    rotary::wireValueEntry (*entryEditor, [safe = juce::WeakReference<Knob> (this)] (bool commit)
+    rotary::wireValueEntry (*entryEditor, [safe = juce::Component::SafePointer<Knob> (this)] (bool commit)
                             {
-                                if (auto* knob = safe.get())
+                                if (auto* knob = safe.getComponent())
                                     knob->finishValueEntry (commit);
                             });
     repaint();

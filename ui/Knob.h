@@ -74,7 +74,5 @@ private:
     bool hovered = false;
     std::optional<float> shownValue;
     std::unique_ptr<juce::TextEditor> entryEditor;
-
-    JUCE_DECLARE_WEAK_REFERENCEABLE (Knob)
 };
 } // namespace velmor::ui

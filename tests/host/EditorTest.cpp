@@ -109,8 +109,9 @@ TEST (HostEditor, the_editor_opens_and_closes_three_times_while_audio_is_process
         SCOPED_TRACE ("opening " + std::to_string (round));
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        EXPECT_GT (editor->getWidth(), 0);
-        EXPECT_GT (editor->getHeight(), 0);
+        // The plug-in's own editor at its design size (a fresh user: scale 1).
+        EXPECT_EQ (editor->getWidth(), 1120);
+        EXPECT_EQ (editor->getHeight(), 720);
 
         auto window = std::make_unique<juce::DocumentWindow> ("Velmor", juce::Colours::black, 0, true);
         window->setContentNonOwned (editor.get(), true);

@@ -198,6 +198,12 @@ TEST_F (ClarityRingTest, cutLevelSmoothsAndRepaintsOnlyPastTheThreshold)
 
     ring.setCutLevel (-3.0f, 100.0); // clamped to 0
     EXPECT_NEAR (ring.getCutLevel(), 0.0f, 1e-6f);
+
+    ring.setCutLevel (0.5f, 1.0);
+    ring.setCutLevel (std::numeric_limits<float>::quiet_NaN(), 0.1); // ignored, never sticks
+    ring.setCutLevel (0.5f, std::numeric_limits<double>::quiet_NaN());
+    ring.setCutLevel (0.5f, -1.0);
+    EXPECT_NEAR (ring.getCutLevel(), 0.5f, 1e-4f);
 }
 
 TEST_F (ClarityRingTest, shadowIsMadeOncePerSizeAndScale)

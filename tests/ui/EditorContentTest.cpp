@@ -233,13 +233,6 @@ TEST_F (EditorTest, statusStripShowsTheHelpLeftAndTheValuesRight)
     savePicture (withTitle, "content-status-title.png");
     EXPECT_TRUE (hasInk (withTitle, { 30, 692, 30, 24 })) << "the title";
 }
-} // namespace
-} // namespace velmor::testing
-
-namespace velmor::testing
-{
-namespace
-{
 /** Steps the spectrum n times by dt and counts the picture updates (each one restarts the
     elapsed time). */
 int pictureUpdates (VelmorEditor::Content& c, int steps, double dt)

@@ -18,6 +18,8 @@ struct EditorProbe
     static double& lastInteractionTime (VelmorEditor& e) { return e.lastInteractionTime; }
     static bool& gesturePending (VelmorEditor& e) { return e.gesturePending; }
     static juce::uint32& noticeUntil (VelmorEditor& e) { return e.noticeUntil; }
+    static ui::SaveOverlay* saveOverlay (VelmorEditor& e) { return e.saveOverlay.get(); }
+    static ui::HelpOverlay* helpOverlay (VelmorEditor& e) { return e.helpOverlay.get(); }
 };
 
 namespace testing

@@ -7,6 +7,7 @@
 #include "processor/Parameters.h"
 #include "processor/StartFile.h"
 #include "ui/DrawingKit.h"
+#include "ui/PresetMenu.h"
 #include "ui/Typefaces.h"
 
 #include <cmath>
@@ -508,6 +509,23 @@ TEST_F (HeaderTest, showPresetFolderCreatesTheFolderAndFailsQuietlyWithoutAnOpen
     runMessages (50);
 }
 
+TEST_F (HeaderTest, aPresetFolderWhosePathAShellWouldRunIsOpenedWithoutAShell)
+{
+    // A documents folder whose name makes a shell run a command inside double quotes.
+    const auto marker = juce::File::getCurrentWorkingDirectory().getChildFile ("velmor-shell-ran-" + juce::Uuid().toString());
+    const auto odd = home.folder.getChildFile ("a \"$(touch " + marker.getFileName() + ")\" `touch " + marker.getFileName() + "`");
+    ASSERT_TRUE (odd.createDirectory());
+    ::setenv ("HOME", odd.getFullPathName().toRawUTF8(), 1);
+    ASSERT_TRUE (getPresetsFolder().isAChildOf (odd));
+
+    ui::showPresetFolder();
+    juce::Thread::sleep (300); // time for any child process to have run
+    EXPECT_FALSE (marker.exists());
+    marker.deleteFile();
+    EXPECT_TRUE (getPresetsFolder().isDirectory());
+    ::setenv ("HOME", home.folder.getFullPathName().toRawUTF8(), 1);
+}
+
 TEST_F (HeaderTest, helpTextsNameEachControl)
 {
     auto& h = openBar();
@@ -523,7 +541,7 @@ TEST_F (HeaderTest, helpTextsNameEachControl)
     EXPECT_EQ (title (h.redoButton), "Redo");
     EXPECT_EQ (text (h.linkChip), "Let other Velmor instances be the key, with no sidechain routing. Click to choose a group.");
     EXPECT_TRUE (text (h.settingsButton).contains ("window size"));
-    EXPECT_TRUE (text (h.settingsButton).contains ("presets"));
+    EXPECT_TRUE (text (h.settingsButton).contains ("preset folder"));
     EXPECT_EQ (text (h.bypassButton), "Hear the music without Velmor. Switches smoothly and keeps the latency.");
     EXPECT_EQ (text (h.guideButton), "How Velmor works, on one page.");
 }

@@ -75,6 +75,35 @@ TEST_F (IconButtonTest, unknownIdDrawsNothing)
         EXPECT_TRUE (IconButton::iconPath (id, { 0.0f, 0.0f, 20.0f, 20.0f }).isEmpty()) << id;
 }
 
+TEST_F (IconButtonTest, pictureOfEveryIcon)
+{
+    // Each icon's stroke lies inside its icon box: nothing of it outside the 26 px square.
+    juce::Component row;
+    const int ids[] { 0, 1, 2, 3, 7, 8, 9, 10 };
+    std::vector<std::unique_ptr<IconButton>> buttons;
+    for (const int id : ids)
+    {
+        buttons.push_back (std::make_unique<IconButton> (id, "Icon"));
+        row.addAndMakeVisible (*buttons.back());
+        buttons.back()->setBounds (26 * ((int) buttons.size() - 1), 0, 26, 26);
+    }
+    row.setBounds (0, 0, 26 * (int) buttons.size(), 26);
+    const auto picture = testing::takePicture (row, "icons_all_x2", 2.0f);
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        const auto box = buttons[i]->getIconBox().expanded (1.0f) + juce::Point<float> (26.0f * (float) i, 0.0f);
+        int lit = 0;
+        for (int y = 0; y < 52; ++y)
+            for (int x = 52 * (int) i; x < 52 * ((int) i + 1); ++x)
+                if (picture.getPixelAt (x, y) != Palette::background)
+                {
+                    ++lit;
+                    EXPECT_TRUE ((box * 2.0f).contains ((float) x + 0.5f, (float) y + 0.5f)) << ids[i] << " at " << x << ", " << y;
+                }
+        EXPECT_GT (lit, 10) << ids[i];
+    }
+}
+
 TEST_F (IconButtonTest, picturesOfItsStates)
 {
     // The hover disc spans the square less 1 px: at (3, 13) it is the only thing drawn (the

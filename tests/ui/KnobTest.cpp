@@ -319,7 +319,13 @@ TEST_F (KnobTest, shownValueCallsThePressHookFirstAndRepaintsOnlyOnRealChanges)
     EXPECT_EQ (*repaints, 2);
     knob.setShownValue (std::nullopt);
     EXPECT_EQ (*repaints, 3);
+    knob.setShownValue (std::numeric_limits<float>::quiet_NaN()); // not a value: nothing shown
+    EXPECT_FALSE (knob.getShownValue().has_value());
+    EXPECT_EQ (*repaints, 3);
     knob.setShownValue (std::nullopt);
+    EXPECT_EQ (*repaints, 3);
+    knob.setShownValue (std::numeric_limits<float>::quiet_NaN()); // not a value: nothing shown
+    EXPECT_FALSE (knob.getShownValue().has_value());
     EXPECT_EQ (*repaints, 3);
 
     knob.setShownValue (-40.0f);

@@ -2,6 +2,9 @@
 // after a finished gesture, hover help and notices, and what opening and closing leaves behind.
 #include "tests/ui/EditorTestSupport.h"
 
+#include "processor/StartFile.h"
+#include "tests/processor/PresetTestSupport.h"
+
 #include "ui/Help.h"
 #include "ui/Segmented.h"
 #include "ui/views/MotionView.h"
@@ -103,6 +106,74 @@ TEST_F (EditorTest, openingAndClosingLeavesTheStateUnchanged)
         closeEditor();
         EXPECT_EQ (stateOf (processor), before);
     }
+}
+
+/** A processor as a deliverable makes it (under a wrapper, so the editor writes the start
+    file), inside a HOME of its own. */
+class WrappedEditorTest : public ::testing::Test
+{
+protected:
+    WrappedEditorTest()
+    {
+        if (const char* config = std::getenv ("XDG_CONFIG_HOME"))
+            previousConfig = config;
+        ::unsetenv ("XDG_CONFIG_HOME"); // the start file then lies in the temporary HOME
+    }
+
+    ~WrappedEditorTest() override
+    {
+        if (previousConfig.has_value())
+            ::setenv ("XDG_CONFIG_HOME", previousConfig->c_str(), 1);
+    }
+
+    void SetUp() override { ASSERT_TRUE (startFilePath().isAChildOf (home.folder)); }
+
+    /** A processor made as the standalone wrapper makes it. */
+    [[nodiscard]] static std::unique_ptr<VelmorProcessor> makeWrapped()
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        auto p = std::make_unique<VelmorProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        return p;
+    }
+
+    std::optional<std::string> previousConfig;
+    ScopedTemporaryHome home;
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+};
+
+TEST_F (WrappedEditorTest, closingWithoutAResizeWritesNoStartFile)
+{
+    auto processor = makeWrapped();
+    ASSERT_NE (processor->wrapperType, juce::AudioProcessor::wrapperType_Undefined);
+    processor->windowScale = 1.15f;
+    {
+        VelmorEditor editor (*processor);
+    }
+    EXPECT_FALSE (startFilePath().existsAsFile());
+}
+
+TEST_F (WrappedEditorTest, closingAfterAResizeStoresTheScaleForNewInstances)
+{
+    {
+        auto processor = makeWrapped();
+        VelmorEditor editor (*processor);
+        editor.setSize (1400, 900);
+    }
+    EXPECT_FLOAT_EQ (loadWindowScale(), 1.25f);
+
+    auto next = makeWrapped();
+    VelmorEditor editor (*next);
+    EXPECT_EQ (editor.getWidth(), 1400) << "a new instance opens at the size the user left";
+}
+
+TEST_F (WrappedEditorTest, aScaleFromTheSettingsMenuIsStoredAtOnce)
+{
+    auto processor = makeWrapped();
+    VelmorEditor editor (*processor);
+    editor.getContent().header.onScale (1.5f);
+    EXPECT_FLOAT_EQ (loadWindowScale(), 1.5f);
+    EXPECT_EQ (editor.getWidth(), 1680);
 }
 
 TEST_F (EditorTest, theProcessorCountsItsOpenEditors)
@@ -535,6 +606,79 @@ TEST_F (Notices, theHeaderHooksReachTheEditor)
     content().header.onScale (1.5f);
     EXPECT_EQ (editor->getWidth(), 1680);
     EXPECT_FLOAT_EQ (processor.windowScale.load(), 1.5f);
+}
+
+//==============================================================================
+// Overlays
+
+/** Runs the message loop until the asynchronous calls posted so far have run. */
+void runPendingCalls()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+
+TEST_F (EditorTest, theSaveOverlayOpensOverTheContentWithTheCurrentName)
+{
+    auto& e = openEditor();
+    auto& c = content();
+    c.header.onSavePreset();
+    auto* overlay = EditorProbe::saveOverlay (e);
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_EQ (overlay->getParentComponent(), &c);
+    EXPECT_EQ (c.getChildren().getLast(), overlay) << "on top of every other child";
+    EXPECT_EQ (overlay->getBounds(), juce::Rectangle<int> (0, 0, 1120, 720));
+    EXPECT_TRUE (overlay->isVisible());
+    EXPECT_EQ (overlay->nameField.getText(), processor.presets.currentName);
+
+    e.applyWindowScale (2.0f);
+    EXPECT_EQ (overlay->getBounds(), juce::Rectangle<int> (0, 0, 1120, 720)) << "design bounds at any scale";
+
+    c.header.onSavePreset();
+    EXPECT_NE (EditorProbe::saveOverlay (e), nullptr);
+    EXPECT_EQ (c.getChildren().getLast(), EditorProbe::saveOverlay (e)) << "a new overlay replaces the old one";
+}
+
+TEST_F (EditorTest, anOverlayIsClosedOnlyAfterItsOwnHandlerReturned)
+{
+    auto& e = openEditor();
+    content().header.onGuide();
+    auto* help = EditorProbe::helpOverlay (e);
+    ASSERT_NE (help, nullptr);
+    EXPECT_EQ (help->getBounds(), juce::Rectangle<int> (0, 0, 1120, 720));
+
+    help->onClose();
+    EXPECT_EQ (EditorProbe::helpOverlay (e), help) << "still there inside its handler";
+    runPendingCalls();
+    EXPECT_EQ (EditorProbe::helpOverlay (e), nullptr);
+
+    content().header.onSavePreset();
+    EditorProbe::saveOverlay (e)->onClose();
+    runPendingCalls();
+    EXPECT_EQ (EditorProbe::saveOverlay (e), nullptr);
+}
+
+TEST_F (EditorTest, aCloseCallArrivingAfterTheWindowClosedDoesNothing)
+{
+    auto& e = openEditor();
+    e.showHelp();
+    e.showSaveOverlay();
+    e.closeHelpLater();
+    e.closeSaveOverlayLater();
+    closeEditor();
+    runPendingCalls(); // the calls find their editor gone
+    SUCCEED();
+}
+
+TEST_F (EditorTest, savingFromTheOverlayStoresThePresetUnderItsName)
+{
+    ScopedTemporaryHome home;
+    ASSERT_TRUE (getPresetsFolder().isAChildOf (home.folder));
+    auto& e = openEditor();
+    e.showSaveOverlay();
+    const juce::String name ("Overlay test");
+    EditorProbe::saveOverlay (e)->onSave (name);
+    EXPECT_EQ (processor.presets.currentName, name);
+    EXPECT_TRUE (getPresetsFolder().getChildFile (name + ".velmor").existsAsFile());
 }
 } // namespace
 } // namespace velmor::testing

@@ -2,6 +2,7 @@
 // input: unbounded drags past the screen edge, the pointer put back on release, the animation
 // and its repaints while showing, and the value menu opening under its knob.
 #include "ui/Knob.h"
+#include "ui/Switch.h"
 #include "ui/VelmorLookAndFeel.h"
 
 #include "tests/host/VirtualDisplay.h"
@@ -166,6 +167,30 @@ TEST_F (WidgetWindowTest, hostChangeAnimatesAndRepaintsOnlyWhileTheAnimationRuns
     }
     EXPECT_EQ (*repaints, 0);
     testing::stopCountingRepaints (*knob);
+}
+
+TEST_F (WidgetWindowTest, switchShowsHoverWhileThePointerIsOverIt)
+{
+    tree->set ("autosens", 0.0f);
+    Switch toggle (tree->parameter ("autosens"), "Auto");
+    window->addAndMakeVisible (toggle);
+    toggle.setBounds (110, 10, 30, 24); // the track only
+    const auto bg = Palette::background;
+    const auto trackAt = [&] (const juce::Image& picture) { return picture.getPixelAt (25, 11); };
+
+    send (toggle.getScreenBounds().toFloat().getCentre().translated (0.0f, 40.0f), {});
+    EXPECT_FALSE (toggle.isMouseOver());
+    EXPECT_EQ (trackAt (testing::takePicture (toggle, "switch_window_off_x1", 1.0f)), Palette::line);
+
+    send (toggle.getScreenBounds().toFloat().getCentre(), {});
+    ASSERT_TRUE (toggle.isMouseOver());
+    const auto hover = testing::takePicture (toggle, "switch_off_hover_x1", 1.0f);
+    EXPECT_LE (testing::colourDistance (trackAt (hover), Palette::raised.brighter (0.1f)), 1);
+
+    tree->set ("autosens", 1.0f);
+    const auto onHover = testing::takePicture (toggle, "switch_on_hover_x1", 1.0f);
+    EXPECT_LE (testing::colourDistance (onHover.getPixelAt (4, 11), testing::over (bg, Palette::accent.withAlpha (0.95f))), 2);
+    window->removeChildComponent (&toggle);
 }
 
 TEST_F (WidgetWindowTest, valueMenuOpensUnderItsKnob)

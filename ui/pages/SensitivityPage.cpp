@@ -6,6 +6,7 @@
 #include "ui/Help.h"
 
 #include <cmath>
+#include <limits>
 
 namespace velmor::ui
 {
@@ -108,7 +109,9 @@ void SensitivityPage::paint (juce::Graphics& g)
 bool SensitivityPage::takePictureChange()
 {
     const bool autoOn = autoIsOn();
-    const Shown shown { quarters (view.getKeyDotDb()), quarters (view.currentStart()), quarters (view.currentRange()),
+    // A dot that is not drawn (below -83 dB) changes nothing in the picture.
+    const int dot = view.keyDotIsDrawn() ? quarters (view.getKeyDotDb()) : std::numeric_limits<int>::min();
+    const Shown shown { dot, quarters (view.currentStart()), quarters (view.currentRange()),
                         getParamValue (processor, ids::softness), getParamValue (processor, ids::bias), autoOn };
     if (shown == painted)
         return false;

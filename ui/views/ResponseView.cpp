@@ -15,7 +15,6 @@ namespace
 {
 constexpr float kLowestDb = -84.0f;        // the level axis runs from here to 0 dB
 constexpr float kLabelFontHeight = 12.714844f;
-constexpr float kKeyDotVisibleDb = -83.0f; // the dot is drawn above this level
 } // namespace
 
 juce::String formatSignedInteger (float v)
@@ -225,7 +224,7 @@ void ResponseView::paint (juce::Graphics& g)
     }
 
     // The key right now.
-    if (keyDotDb > kKeyDotVisibleDb)
+    if (keyDotIsDrawn())
     {
         const float dx = juce::jlimit (x, x + w, dbToX (keyDotDb));
         const float dy = strengthToY (curveStrength (keyDotDb));

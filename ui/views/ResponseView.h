@@ -65,6 +65,8 @@ public:
     [[nodiscard]] juce::Rectangle<float> getPlot() const noexcept { return plot; }
     [[nodiscard]] float getKeyDotDb() const noexcept { return keyDotDb; }
     [[nodiscard]] float getKeyDotTargetDb() const noexcept { return keyDotTargetDb; }
+    /** The dot is drawn only above -83 dB. */
+    [[nodiscard]] bool keyDotIsDrawn() const noexcept { return keyDotDb > -83.0f; }
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;

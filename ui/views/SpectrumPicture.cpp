@@ -9,13 +9,12 @@
 #include <cstring>
 #include <limits>
 
+#include <smmintrin.h>
+
 namespace velmor::ui
 {
 namespace
 {
-constexpr std::uint64_t hashStart = 0x14650fb0739d0383ull;
-constexpr std::uint64_t fnvPrime = 0x100000001b3ull;
-
 /** One quantised input of a column hash: v at step q, as FNV-1a over its four bytes. */
 void hashInput (std::uint64_t& h, float v, float q) noexcept
 {
@@ -24,18 +23,33 @@ void hashInput (std::uint64_t& h, float v, float q) noexcept
         h = (h ^ ((bits >> (8 * k)) & 0xffu)) * fnvPrime;
 }
 
-/** v += (c - v) x w, channels x 16, w x 4096. */
-inline void blend (int v[3], const int c[3], int w) noexcept
+/** A pixel's three channels x 16 in 32-bit lanes (blue, green, red, unused), so that one
+    integer vector operation works all three. */
+using Lanes = __m128i;
+
+inline Lanes load16 (const std::uint8_t* p) noexcept
 {
-    for (int k = 0; k < 3; ++k)
-        v[k] += ((c[k] - v[k]) * w) >> 12;
+    const int bytes = p[0] | (p[1] << 8) | (p[2] << 16);
+    return _mm_slli_epi32 (_mm_cvtepu8_epi32 (_mm_cvtsi32_si128 (bytes)), 4);
 }
 
-inline void load16 (int v[3], const std::uint8_t* p) noexcept
+inline Lanes lanesOf (const int c[4]) noexcept { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (c)); }
+
+/** v += (c - v) x w, channels x 16, w x 4096 (the shift rounds toward minus infinity). */
+inline Lanes blend (Lanes v, Lanes c, int w) noexcept
 {
-    v[0] = p[0] << 4;
-    v[1] = p[1] << 4;
-    v[2] = p[2] << 4;
+    return _mm_add_epi32 (v, _mm_srai_epi32 (_mm_mullo_epi32 (_mm_sub_epi32 (c, v), _mm_set1_epi32 (w)), 12));
+}
+
+/** Writes (v + add) / 16, truncated and held to 0..255. */
+inline void store16 (std::uint8_t* out, Lanes v, int add) noexcept
+{
+    v = _mm_srai_epi32 (_mm_add_epi32 (v, _mm_set1_epi32 (add)), 4);
+    v = _mm_packus_epi16 (_mm_packus_epi32 (v, v), v);
+    const auto bytes = (std::uint32_t) _mm_cvtsi128_si32 (v);
+    out[0] = (std::uint8_t) bytes;
+    out[1] = (std::uint8_t) (bytes >> 8);
+    out[2] = (std::uint8_t) (bytes >> 16);
 }
 
 inline void copyPixel (std::uint8_t* to, const std::uint8_t* from) noexcept
@@ -51,11 +65,12 @@ inline int mul (int a, int b) noexcept { return (a * b) >> 12; }
 inline int fixed12 (float v) noexcept { return juce::roundToInt (v * 4096.0f); }
 
 /** A colour given red, green, blue 0..255 as memory order blue, green, red x 16. */
-inline void toFixedColour (const float rgb[3], int out[3]) noexcept
+inline void toFixedColour (const float rgb[3], int out[4]) noexcept
 {
     out[0] = juce::roundToInt (rgb[2] * 16.0f);
     out[1] = juce::roundToInt (rgb[1] * 16.0f);
     out[2] = juce::roundToInt (rgb[0] * 16.0f);
+    out[3] = 0;
 }
 
 struct RowSpan
@@ -66,6 +81,97 @@ struct RowSpan
 
 /** Cosine of a slope (pixels per column). */
 inline float slopeCosine (float slope) noexcept { return 1.0f / std::sqrt (1.0f + slope * slope); }
+
+/** Copies rows from (c) .. to (c) - 1 of every column c from source into picture, each row
+    in pieces as long as the neighbouring columns that need it. Columns are looked at in blocks
+    of 32, so that a row a whole block needs is taken at once. */
+template <typename From, typename To>
+void copyColumnStretches (const juce::Image::BitmapData& source, juce::Image::BitmapData& picture, int width,
+                          From from, To to)
+{
+    struct Block
+    {
+        int first, end;
+        int minFrom, maxFrom, minTo, maxTo; // over the columns that need rows
+        bool everyColumn;                   // every column of the block needs some rows
+    };
+    constexpr int maxBlocks = 256;
+    const int blockWidth = std::max (32, (width + maxBlocks - 1) / maxBlocks);
+    Block blocks[maxBlocks];
+    int count = 0, rowsFrom = std::numeric_limits<int>::max(), rowsTo = 0;
+    for (int b0 = 0; b0 < width; b0 += blockWidth)
+    {
+        Block b { b0, std::min (width, b0 + blockWidth), std::numeric_limits<int>::max(), 0,
+                  std::numeric_limits<int>::max(), 0, true };
+        for (int c = b.first; c < b.end; ++c)
+        {
+            if (to (c) <= from (c))
+            {
+                b.everyColumn = false;
+                continue;
+            }
+            b.minFrom = std::min (b.minFrom, from (c));
+            b.maxFrom = std::max (b.maxFrom, from (c));
+            b.minTo = std::min (b.minTo, to (c));
+            b.maxTo = std::max (b.maxTo, to (c));
+        }
+        if (b.maxTo == 0)
+            continue;
+        blocks[count++] = b;
+        rowsFrom = std::min (rowsFrom, b.minFrom);
+        rowsTo = std::max (rowsTo, b.maxTo);
+    }
+
+    const int pixel = picture.pixelStride;
+    for (int r = rowsFrom; r < rowsTo; ++r)
+    {
+        const std::uint8_t* in = source.getLinePointer (r);
+        std::uint8_t* out = picture.getLinePointer (r);
+        int runFirst = -1, runEnd = -1;
+        const auto flush = [&]
+        {
+            if (runFirst >= 0)
+                std::memcpy (out + runFirst * pixel, in + runFirst * pixel, (size_t) ((runEnd - runFirst) * pixel));
+            runFirst = -1;
+        };
+        for (int k = 0; k < count; ++k)
+        {
+            const auto& b = blocks[k];
+            const auto take = [&] (int first, int end)
+            {
+                if (runFirst >= 0 && runEnd == first)
+                {
+                    runEnd = end;
+                    return;
+                }
+                flush();
+                runFirst = first;
+                runEnd = end;
+            };
+            if (b.everyColumn && r >= b.maxFrom && r < b.minTo)
+            {
+                take (b.first, b.end);
+                continue;
+            }
+            if (r < b.minFrom || r >= b.maxTo)
+                continue;
+            // Only some columns need this row.
+            for (int c = b.first; c < b.end; ++c)
+                if (r >= from (c) && r < to (c))
+                    take (c, c + 1);
+        }
+        flush();
+    }
+}
+
+/** The end of the run of at most 32 jobs from j0 on whose columns are neighbours. */
+size_t neighbourRun (const std::vector<ColumnJob>& jobs, size_t j0, int pixelStride) noexcept
+{
+    size_t j1 = j0 + 1;
+    while (j1 < jobs.size() && j1 - j0 < 32 && jobs[j1].picture == jobs[j1 - 1].picture + pixelStride)
+        ++j1;
+    return j1;
+}
 
 /** Box mean of radius r (clipped at the edges) of values, through prefix sums. */
 void boxMean (std::vector<float>& values, int r, std::vector<double>& prefix)
@@ -92,8 +198,7 @@ inline void composeUpperRow (const ColumnJob& job, int r) noexcept
     std::uint8_t* out = job.picture + r * stride;
     const int fade = job.rowFade != nullptr ? 4096 - mul (job.fadeWeight, job.rowFade[r]) : 4096;
     const int centre4 = 4 * r + 2;
-    int v[3];
-    load16 (v, bg);
+    Lanes v = load16 (bg);
     int covered = 0;
     if (r >= job.musicStart)
     {
@@ -103,31 +208,26 @@ inline void composeUpperRow (const ColumnJob& job, int r) noexcept
         if (r >= job.cutStart)
             au = std::clamp (2048 + job.cutCos * (centre4 - job.cut4) / 4, 0, 4096);
         covered = std::min (am, au);
-        int fill[3];
-        load16 (fill, fl);
         // The shape under the cut line fully, the band between the two lines at 24 %.
-        blend (v, fill, covered + ((983 * (am - covered)) >> 12));
+        v = blend (v, load16 (fl), covered + ((983 * (am - covered)) >> 12));
         if (covered > 0)
         {
             const int lift = 4096 - mul (job.innerGlow, covered);
-            blend (v, job.darker, mul (mul (mul (lift, job.darkFalloff), covered), fade));
-            blend (v, job.cutColour, mul (mul (job.innerGlow, covered), fade));
+            v = blend (v, lanesOf (job.darker), mul (mul (mul (lift, job.darkFalloff), covered), fade));
+            v = blend (v, lanesOf (job.cutColour), mul (mul (job.innerGlow, covered), fade));
         }
     }
     const int open = 4096 - covered;
     const int above = job.cut4 - centre4;
     if (above < job.kernelLength[2])
-        blend (v, job.cutColour, mul (mul (mul (job.glowAbove, job.kernels[2][std::max (above, 0)]), open), fade));
+        v = blend (v, lanesOf (job.cutColour), mul (mul (mul (job.glowAbove, job.kernels[2][std::max (above, 0)]), open), fade));
     if (job.musicGlow > 0)
     {
         const int d = (job.musicCos * std::abs (centre4 - job.music4)) >> 12;
         if (d < job.kernelLength[3])
-            blend (v, job.lighter, mul (mul (mul (job.musicGlow, job.kernels[3][d]), open), fade));
+            v = blend (v, lanesOf (job.lighter), mul (mul (mul (job.musicGlow, job.kernels[3][d]), open), fade));
     }
-    const int dither = job.noise[(r & 63) * 64];
-    out[0] = (std::uint8_t) ((v[0] + dither) >> 4);
-    out[1] = (std::uint8_t) ((v[1] + dither) >> 4);
-    out[2] = (std::uint8_t) ((v[2] + dither) >> 4);
+    store16 (out, v, job.noise[(r & 63) * 64]);
 }
 
 /** Rows from..to - 1 under the cut line: the fill, darkened with depth, with the inner glow
@@ -140,19 +240,15 @@ inline void composeLowerRows (const ColumnJob& job, int from, int to) noexcept
     const int* const k0 = job.kernels[0];
     const int* const k1 = job.kernels[1];
     const int len0 = job.kernelLength[0], len1 = job.kernelLength[1];
+    const Lanes darker = lanesOf (job.darker), cutColour = lanesOf (job.cutColour);
     for (int r = from; r < to; ++r, fl += stride, out += stride)
     {
         const int fade = job.rowFade != nullptr ? 4096 - mul (job.fadeWeight, job.rowFade[r]) : 4096;
         const int d = std::max (4 * r + 2 - job.cut4, 0);
-        int v[3];
-        load16 (v, fl);
-        blend (v, job.darker, mul (mul (job.darkFalloff, k1[std::min (d, len1)]), fade));
+        Lanes v = blend (load16 (fl), darker, mul (mul (job.darkFalloff, k1[std::min (d, len1)]), fade));
         if (d < len0)
-            blend (v, job.cutColour, mul (mul (job.innerGlow, k0[d]), fade));
-        const int dither = job.noise[(r & 63) * 64];
-        out[0] = (std::uint8_t) ((v[0] + dither) >> 4);
-        out[1] = (std::uint8_t) ((v[1] + dither) >> 4);
-        out[2] = (std::uint8_t) ((v[2] + dither) >> 4);
+            v = blend (v, cutColour, mul (mul (job.innerGlow, k0[d]), fade));
+        store16 (out, v, job.noise[(r & 63) * 64]);
     }
 }
 
@@ -176,15 +272,12 @@ inline void shadeKeyRow (const ColumnJob& job, int r) noexcept
     if (dist - job.keyCore4 >= job.kernelLength[4])
         return;
     std::uint8_t* out = job.picture + r * job.lineStride;
-    int px[3];
-    load16 (px, out);
-    blend (px, job.glowColour, mul (job.glowStrength, job.kernels[4][std::max (dist - job.keyCore4, 0)]));
+    Lanes px = blend (load16 (out), lanesOf (job.glowColour),
+                      mul (job.glowStrength, job.kernels[4][std::max (dist - job.keyCore4, 0)]));
     const int w = job.keyCore4 + 2 - dist;
     if (w > 0)
-        blend (px, job.lineColour, job.lineStrength * std::min (w, 4) / 4);
-    out[0] = (std::uint8_t) ((px[0] + 8) >> 4);
-    out[1] = (std::uint8_t) ((px[1] + 8) >> 4);
-    out[2] = (std::uint8_t) ((px[2] + 8) >> 4);
+        px = blend (px, lanesOf (job.lineColour), job.lineStrength * std::min (w, 4) / 4);
+    store16 (out, px, 8);
 }
 } // namespace
 
@@ -210,6 +303,62 @@ void shadeKeyLine (const ColumnJob& job) noexcept
     for (int r = job.keyFirst; r < job.keyEnd; ++r)
         shadeKeyRow (job, r);
 }
+
+namespace
+{
+/** Rows a band of neighbouring columns works on together: few enough that every row of the
+    three images stays at hand (at these widths each image row lies on pages of its own). */
+constexpr int band = 8;
+
+/** Composes every job's rows, neighbouring columns together in bands of rows. */
+void composeInBands (const std::vector<ColumnJob>& jobs, int pixelStride) noexcept
+{
+    for (size_t j0 = 0; j0 < jobs.size();)
+    {
+        const size_t j1 = neighbourRun (jobs, j0, pixelStride);
+        int from = std::numeric_limits<int>::max(), to = 0;
+        for (size_t j = j0; j < j1; ++j)
+            if (jobs[j].rangeCount > 0)
+            {
+                from = std::min (from, jobs[j].rangeFirst[0]);
+                to = std::max (to, jobs[j].rangeEnd[jobs[j].rangeCount - 1]);
+            }
+        for (int r0 = from; r0 < to; r0 += band)
+            for (size_t j = j0; j < j1; ++j)
+                for (int k = 0; k < jobs[j].rangeCount; ++k)
+                {
+                    const int a = std::max (r0, jobs[j].rangeFirst[k]), b = std::min (r0 + band, jobs[j].rangeEnd[k]);
+                    if (a < b)
+                        composeColumn (jobs[j], a, b);
+                }
+        j0 = j1;
+    }
+}
+
+/** Draws every job's key line, neighbouring columns together in bands of rows. */
+void shadeKeyLinesInBands (const std::vector<ColumnJob>& jobs, int pixelStride) noexcept
+{
+    for (size_t j0 = 0; j0 < jobs.size();)
+    {
+        const size_t j1 = neighbourRun (jobs, j0, pixelStride);
+        int from = std::numeric_limits<int>::max(), to = 0;
+        for (size_t j = j0; j < j1; ++j)
+            if (jobs[j].keyEnd > jobs[j].keyFirst)
+            {
+                from = std::min (from, jobs[j].keyFirst);
+                to = std::max (to, jobs[j].keyEnd);
+            }
+        for (int r0 = from; r0 < to; r0 += band)
+            for (size_t j = j0; j < j1; ++j)
+            {
+                const int rowEnd = std::min (r0 + band, jobs[j].keyEnd);
+                for (int r = std::max (r0, jobs[j].keyFirst); r < rowEnd; ++r)
+                    shadeKeyRow (jobs[j], r);
+            }
+        j0 = j1;
+    }
+}
+} // namespace
 
 juce::Path buildMonotoneCurvePath (const std::vector<juce::Point<float>>& points)
 {
@@ -292,15 +441,13 @@ void SpectrumView::curveToColumns (const std::vector<juce::Point<float>>& points
     }
 }
 
-void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
+void SpectrumView::prepareColumnCurves()
 {
-    const int width = pictureImage.getWidth(), height = pictureImage.getHeight();
-    if (width <= 0 || height <= 0 || ! backgroundLayer.isValid() || ! fillLayer.isValid())
-        return;
+    const int width = pictureImage.getWidth();
     const float s = layerScale;
     const auto plot = plotBounds;
 
-    // Step 1: curve points in view coordinates.
+    // Curve points in view coordinates.
     const bool widestCut = juce::roundToInt (getRealValue (*stereo)) != 0;
     musicPoints.clear();
     cutPoints.clear();
@@ -320,7 +467,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
     extendCurveEnds (cutPoints);
     extendCurveEnds (keyCurvePoints);
 
-    // Step 2: the curves as one y per pixel column.
+    // The curves as one y per pixel column.
     curveToColumns (musicPoints, musicColumnY);
     if (largestCut > 0.05f)
     {
@@ -339,7 +486,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
     }
     curveToColumns (keyCurvePoints, keyColumnY);
 
-    // Step 3: the ridge, 1 where the cut curve stands well above its neighbourhood.
+    // The ridge, 1 where the cut curve stands well above its neighbourhood.
     ridge = cutColumnY;
     boxMean (ridge, std::max (1, (int) (26.0f * s)), prefixSum);
     for (int c = 0; c < width; ++c)
@@ -347,7 +494,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
     for (int pass = 0; pass < 2; ++pass)
         boxMean (ridge, std::max (1, (int) (5.0f * s)), prefixSum);
 
-    // Step 4: the key line's style at each of its points.
+    // The key line's style at each of its points.
     keyPoints.resize (keyCurvePoints.size());
     for (size_t k = 0; k < keyCurvePoints.size(); ++k)
     {
@@ -376,7 +523,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         style.glowColour[2] = glow.getBlue();
     }
 
-    // Step 5: the key line's local extent, so that steep stretches glow over their height.
+    // The key line's local extent, so that steep stretches glow over their height.
     keyLowScratch.resize ((size_t) width);
     keyHighScratch.resize ((size_t) width);
     keyColumnMinY.resize ((size_t) width);
@@ -394,14 +541,22 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         keyColumnMinY[(size_t) c] = *std::min_element (keyLowScratch.begin() + a, keyLowScratch.begin() + b + 1);
         keyColumnMaxY[(size_t) c] = *std::max_element (keyHighScratch.begin() + a, keyHighScratch.begin() + b + 1);
     }
+}
 
-    // Step 6: the column loop.
+void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
+{
+    const int width = pictureImage.getWidth(), height = pictureImage.getHeight();
+    if (width <= 0 || height <= 0 || ! backgroundLayer.isValid() || ! fillLayer.isValid())
+        return;
+    const float s = layerScale;
+    const auto plot = plotBounds;
+    prepareColumnCurves();
+
+    // The column loop.
     const juce::Image::BitmapData background (backgroundLayer, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData fill (fillLayer, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData picture (pictureImage, juce::Image::BitmapData::readWrite);
     jassert (background.lineStride == picture.lineStride && fill.lineStride == picture.lineStride);
-    if (force)
-        std::memcpy (picture.getLinePointer (0), background.getLinePointer (0), (size_t) (picture.lineStride * height));
 
     if ((int) columnCache.size() != width)
         columnCache.assign ((size_t) width, ColumnRecord {});
@@ -414,10 +569,13 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         job.kernelLength[k] = (int) glowKernels[(size_t) k].size() - 1;
     }
     const bool fadeProfile = (int) fadeWeights.size() >= width && (int) rowFadeFixed.size() >= height;
-    job.rowFade = fadeProfile ? rowFadeFixed.data() : nullptr;
 
     const float bottom = plot.getBottom() * s;
     const int lastRow = juce::jlimit (0, height, (int) std::ceil (bottom));
+    // Rows below the plot are the background's; with force they are copied once here.
+    if (force && lastRow < height)
+        std::memcpy (picture.getLinePointer (lastRow), background.getLinePointer (lastRow),
+                     (size_t) (picture.lineStride * (height - lastRow)));
     const float reach[5] { (float) job.kernelLength[0] / 4.0f, (float) job.kernelLength[1] / 4.0f,
                            (float) job.kernelLength[2] / 4.0f, (float) job.kernelLength[3] / 4.0f,
                            (float) job.kernelLength[4] / 4.0f };
@@ -559,6 +717,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         job.glowAbove = fixed12 (glowAbove);
         job.musicGlow = fixed12 (musicGlow);
         job.fadeWeight = fadeProfile ? fixed12 (fadeWeights[(size_t) c]) : 0;
+        job.rowFade = job.fadeWeight > 0 ? rowFadeFixed.data() : nullptr; // no shading: nothing to weaken
         toFixedColour (cutRgb, job.cutColour);
         toFixedColour (colours.darker, job.darker);
         toFixedColour (colours.lighter, job.lighter);
@@ -591,6 +750,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         spans[count++] = { keyFirst, keyEnd };
         std::sort (spans, spans + count, [] (const RowSpan& x, const RowSpan& y) { return x.first < y.first; });
         int composedTo = 0;
+        job.rangeCount = 0;
         for (int k = 0; k < count; ++k)
         {
             const int from = std::max (spans[k].first, composedTo);
@@ -603,42 +763,32 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
                 fillTailFrom[(size_t) c] = std::max (from, end);
                 to = fillTailFrom[(size_t) c];
             }
-            composeColumn (job, from, to);
+            if (to > from)
+            {
+                job.rangeFirst[job.rangeCount] = from;
+                job.rangeEnd[job.rangeCount++] = to;
+            }
             addToGroup (c, from, spans[k].end);
             composedTo = spans[k].end;
         }
         addToGroup (c, keyFirst, keyEnd);
         record = { h, first, end, keyFirst, keyEnd };
-        if (keyEnd > keyFirst)
-            columnJobs.push_back (job);
+        columnJobs.push_back (job);
     }
 
-    // The fill tails, a block of columns at a time, so that whole row pieces are copied.
-    constexpr int block = 32;
-    for (int b0 = 0; b0 < width; b0 += block)
-    {
-        const int b1 = std::min (width, b0 + block);
-        const auto [lo, hi] = std::minmax_element (fillTailFrom.begin() + b0, fillTailFrom.begin() + b1);
-        for (int r = *lo; r < lastRow; ++r)
-        {
-            const std::uint8_t* in = fill.getPixelPointer (b0, r);
-            std::uint8_t* out = picture.getPixelPointer (b0, r);
-            if (r >= *hi)
-            {
-                std::memcpy (out, in, (size_t) ((b1 - b0) * picture.pixelStride));
-                continue;
-            }
-            for (int c = b0; c < b1; ++c, in += picture.pixelStride, out += picture.pixelStride)
-                if (r >= fillTailFrom[(size_t) c])
-                    copyPixel (out, in);
-        }
-    }
+    composeInBands (columnJobs, picture.pixelStride);
+
+    // With force the background above each column's first row, and always the fill tails.
+    if (force)
+        copyColumnStretches (background, picture, width, [] (int) { return 0; },
+                             [this] (int c) { return columnCache[(size_t) c].first; });
+    copyColumnStretches (fill, picture, width, [this] (int c) { return fillTailFrom[(size_t) c]; },
+                         [lastRow] (int) { return lastRow; });
 
     // The key line last, over everything the columns show.
-    for (const auto& keyJob : columnJobs)
-        shadeKeyLine (keyJob);
+    shadeKeyLinesInBands (columnJobs, picture.pixelStride);
 
-    // Step 7: the changed areas.
+    // The changed areas.
     if (force)
     {
         changed.add ({ 0, 0, width, height });

@@ -52,12 +52,15 @@ struct ColumnJob
     int musicCos = 4096, cutCos = 4096;
     int innerGlow = 0, darkFalloff = 0, glowAbove = 0, musicGlow = 0;
     int fadeWeight = 0;
-    int cutColour[3] {}, darker[3] {}, lighter[3] {};
+    int cutColour[4] {}, darker[4] {}, lighter[4] {}; // the fourth entry is 0
     int keyFirst = 0, keyEnd = 0;
     int key4 = 0, keyHalfSlope4 = 0, keyMin4 = 0, keyMax4 = 0;
     int keyCos = 4096, keyCore4 = 0;
     int lineStrength = 0, glowStrength = 0;
-    int lineColour[3] {}, glowColour[3] {};
+    int lineColour[4] {}, glowColour[4] {};
+    // The rows this render composes, sorted and without overlap
+    int rangeCount = 0;
+    int rangeFirst[4] {}, rangeEnd[4] {};
 };
 
 /** Composes rows from..to - 1 of the job's column from the background and fill layers. */

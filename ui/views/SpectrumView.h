@@ -35,6 +35,10 @@ class PresetManager;
 
 namespace velmor::ui
 {
+/** The start value and the 64-bit FNV prime of the view's hashes (parameters, columns). */
+inline constexpr std::uint64_t hashStart = 0x14650fb0739d0383ull;
+inline constexpr std::uint64_t fnvPrime = 0x100000001b3ull;
+
 /** A parameter's real value: its normalised value clamped to 0..1, converted and snapped. */
 [[nodiscard]] float getRealValue (juce::RangedAudioParameter& p);
 /** Sets a parameter to a real value (snapped) and tells the host; opens no change gesture. */
@@ -122,6 +126,9 @@ public:
     void curveToColumns (const std::vector<juce::Point<float>>& points, std::vector<float>& out);
     /** Adds points 2 px beyond both plot edges, at the end points' heights. */
     void extendCurveEnds (std::vector<juce::Point<float>>& points) const;
+    /** The per-column curves, ridge and key extent and the key points' styles of the shown
+        display, which the column loop of renderPicture reads. */
+    void prepareColumnCurves();
 
     //==============================================================================
     // Overlay hooks used by updatePicture
@@ -281,7 +288,7 @@ public:
     std::vector<float> keyColumnMinY, keyColumnMaxY;
     std::vector<float> keyLowScratch, keyHighScratch;
     std::vector<KeyPointStyle> keyPoints;
-    std::vector<ColumnJob> columnJobs; // the changed columns with a key line, of one render
+    std::vector<ColumnJob> columnJobs; // the changed columns of one render
     std::vector<int> fillTailFrom;     // per column, where its plain fill down to the plot's end starts
     std::vector<juce::Point<float>> musicPoints, cutPoints, keyCurvePoints; // curve scratch
 

@@ -218,6 +218,17 @@ TEST_F (SensitivityPageTest, thePictureChangesOnlyWhenWhatItShowsMoves)
     for (int i = 0; i < 300; ++i)
         page.refresh (1.0 / 60.0);
     EXPECT_TRUE (page.takePictureChange());
+
+    // Below -83 dB the dot is not drawn, so its fall there changes nothing.
+    processor->engine.display.keyLevelDb[30] = -150.0f;
+    while (view.keyDotIsDrawn())
+        page.refresh (1.0 / 60.0);
+    (void) page.takePictureChange();
+    for (int i = 0; i < 30; ++i)
+    {
+        page.refresh (1.0 / 60.0);
+        EXPECT_FALSE (page.takePictureChange()) << view.getKeyDotDb();
+    }
 }
 
 TEST_F (SensitivityPageTest, onScreenAStaticSettingCostsNoPictureRepaintAndAChangeOne)

@@ -1,11 +1,12 @@
-// The editor's frame clock on a real display: the editor in a window on the virtual X server,
-// its frame callback driven by the framework's vertical-blank timer. Measures how often the
-// spectrum steps and the interface ticks, with the pointer away from the window (slow ticks)
-// and resting over the spectrum picture (fast ticks), and prints the rates.
+// The editor in a window on the virtual X server, driven by real pointer events: its frame
+// clock on the framework's vertical-blank timer (how often the spectrum steps and the interface
+// ticks with the pointer away from the window and resting over the spectrum picture, printed),
+// hover help from a child's events, and one undo entry after a knob drag.
 #include "tests/host/VirtualDisplay.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "ui/EditorContent.h"
 #include "ui/VelmorEditor.h"
+#include "ui/Knob.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,47 @@ bool movePointer (juce::Point<int> p)
     const auto command = "xdotool mousemove " + juce::String (p.x) + " " + juce::String (p.y);
     return std::system (command.toRawUTF8()) == 0;
 }
+
+/** Runs a pointer command of xdotool ("mousedown 1" and the like). */
+bool pointer (const juce::String& command)
+{
+    return std::system (("xdotool " + command).toRawUTF8()) == 0;
+}
+
+void runFor (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+/** The editor on the virtual display at the top-left corner; skips without display or xdotool. */
+class EditorWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! host::hostDisplay().isRunning())
+            GTEST_SKIP() << "no virtual X server: " << host::hostDisplay().failure();
+        if (std::system ("command -v xdotool >/dev/null") != 0)
+            GTEST_SKIP() << "xdotool is missing (scripts/install-deps installs it)";
+        processor = std::make_unique<VelmorProcessor>();
+        editor = std::make_unique<VelmorEditor> (*processor);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        runFor (300);
+    }
+
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+        editor.reset();
+        processor.reset();
+    }
+
+    std::unique_ptr<VelmorProcessor> processor;
+    std::unique_ptr<VelmorEditor> editor;
+};
 
 /** Counts frame callbacks, spectrum steps and ticks by looking, at each callback, at what the
     previous one did (a step or tick stamps the callback's time). */
@@ -70,19 +112,9 @@ struct FrameCounter
     int callbacks = 0, spectrumSteps = 0, ticks = 0;
 };
 
-TEST (EditorWindow, frameClockRatesOnTheDisplaysTimer)
+TEST_F (EditorWindow, frameClockRatesOnTheDisplaysTimer)
 {
-    if (! host::hostDisplay().isRunning())
-        GTEST_SKIP() << "no virtual X server: " << host::hostDisplay().failure();
-    if (std::system ("command -v xdotool >/dev/null") != 0)
-        GTEST_SKIP() << "xdotool is missing (scripts/install-deps installs it)";
-
-    VelmorProcessor processor;
-    auto editor = std::make_unique<VelmorEditor> (processor);
     FrameCounter counter (*editor);
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    editor->setVisible (true);
 
     // The pointer away from the window: slow ticks.
     ASSERT_TRUE (movePointer ({ 1270, 790 }));
@@ -124,7 +156,49 @@ TEST (EditorWindow, frameClockRatesOnTheDisplaysTimer)
     EXPECT_LE (hoverTicks, 62.5 * 1.02);
     EXPECT_GE (hoverTicks, 0.8 * expected (fast)) << "the pointer over the picture gives fast ticks";
 
-    editor->removeFromDesktop();
+}
+
+TEST_F (EditorWindow, theStatusStripExplainsWhatThePointerIsOver)
+{
+    auto& c = editor->getContent();
+    const auto timingTab = c.tabs.localAreaToGlobal (c.tabs.getTabBounds (1).getSmallestIntegerContainer()).getCentre();
+    ASSERT_TRUE (movePointer (timingTab));
+    runFor (200);
+    EXPECT_EQ (c.statusTitle, "Timing");
+    EXPECT_EQ (c.statusText, "How fast the music gives way when the key comes in, and how fast it comes back.");
+
+    ASSERT_TRUE (movePointer ({ 1270, 790 })); // off the window: the help stays as it was
+    runFor (100);
+    EXPECT_EQ (c.statusTitle, "Timing");
+}
+
+TEST_F (EditorWindow, aKnobDragGivesOneUndoEntrySoonAfterTheRelease)
+{
+    auto& knob = editor->getContent().column.getMixKnob();
+    const auto centre = knob.localPointToGlobal (knob.getLocalBounds().getCentre());
+    const int entries = processor->history.getNumEntries();
+    const float before = processor->parameters.getRawParameterValue ("mix")->load();
+
+    ASSERT_TRUE (movePointer (centre));
+    runFor (100);
+    ASSERT_TRUE (pointer ("mousedown 1"));
+    runFor (100);
+    for (int step = 1; step <= 5; ++step)
+    {
+        ASSERT_TRUE (movePointer (centre + juce::Point<int> (0, 12 * step)));
+        runFor (60);
+    }
+    EXPECT_EQ (processor->history.getNumEntries(), entries) << "nothing while the button is down";
+    ASSERT_TRUE (pointer ("mouseup 1"));
+    const auto released = juce::Time::getMillisecondCounter();
+    while (processor->history.getNumEntries() == entries && juce::Time::getMillisecondCounter() - released < 2000)
+        runFor (10);
+
+    EXPECT_NE (processor->parameters.getRawParameterValue ("mix")->load(), before) << "the drag moved the knob";
+    EXPECT_EQ (processor->history.getNumEntries(), entries + 1);
+    EXPECT_LE (juce::Time::getMillisecondCounter() - released, 300u);
+    runFor (600);
+    EXPECT_EQ (processor->history.getNumEntries(), entries + 1) << "one entry per gesture";
 }
 } // namespace
 } // namespace velmor
