@@ -507,10 +507,8 @@ void SpectrumView::prepareColumnCurves()
         const float st = juce::jlimit (0.0f, 1.0f, (heightShare - 0.18f) / 0.68f);
         const float u = st * st * (3.0f - 2.0f * st);
         const float v = std::pow (1.0f - u, 1.3f);
-        const float hue = (296.0f + 18.0f * smoothStep01 ((std::log2 (std::max (f, 1.0f) / 20.0f) / 10.0f - 0.2f) / 0.65f))
-                          * 3.1415927f / 180.0f;
-        const auto line = fromOklch ({ 0.7f + 0.285f * u, 0.015f + 0.165f * v, hue });
-        const auto glow = fromOklch ({ 0.58f + 0.1f * u, 0.23f, hue });
+        const auto line = frequencyColour (f, 0.7f + 0.285f * u, 0.015f + 0.165f * v, 1.0f);
+        const auto glow = frequencyColour (f, 0.58f + 0.1f * u, 0.23f, 1.0f);
         auto& style = keyPoints[k];
         style.x = point.x * s;
         style.lineStrength = (0.18f + 0.82f * weight) * (0.12f + 0.88f * loud * loud);

@@ -4,7 +4,9 @@
 //                        whether anything visible changed, the throttled incremental update
 //                        with its cost measurement, the coordinate maps, paint and resized;
 //   SpectrumLayers.cpp   the cached background and fill layers, profiles, kernels, colours;
-//   SpectrumPicture.cpp  the software renderer that composes changed pixel columns.
+//   SpectrumPicture.cpp  the software renderer that composes changed pixel columns;
+//   SpectrumOverlay.cpp, SpectrumInteraction.cpp, SpectrumGuidance.cpp  what paint draws
+//                        over the picture, the mouse and keys, the guidance card and help.
 // The view has no timer: the editor's content calls advance, needsRepaint and updatePicture
 // from its frame clock. Message thread only.
 #pragma once
