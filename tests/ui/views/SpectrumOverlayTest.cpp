@@ -113,6 +113,32 @@ TEST_F (SpectrumOverlayTest, valueLabelsStayBesideTheirHandlesApartAndInsideTheP
     EXPECT_GE (view->findValueLabelAt (view->valueLabelBounds[1].getCentre()), 1);
 }
 
+TEST_F (SpectrumOverlayTest, aLabelUnderItsOpenValueEntryIsNotDrawn)
+{
+    const auto paintAlone = [this]
+    {
+        juce::Image image (juce::Image::RGB, 1120, 376, true);
+        juce::Graphics g (image);
+        view->paint (g); // the view's own drawing, without the entry on top
+        return image;
+    };
+    const auto brightest = [] (const juce::Image& image, juce::Rectangle<float> r)
+    {
+        float most = 0.0f;
+        for (int y = (int) r.getY(); y < (int) r.getBottom(); ++y)
+            for (int x = (int) r.getX(); x < (int) r.getRight(); ++x)
+                most = std::max (most, testing::brightness (image, x, y));
+        return most;
+    };
+    const auto closed = paintAlone();
+    const auto low = view->valueLabelBounds[0], high = view->valueLabelBounds[1];
+    view->showValueEntry (2);
+    const auto open = paintAlone();
+    EXPECT_GT (brightest (closed, high), 120.0f);
+    EXPECT_LT (brightest (open, high), 40.0f) << "the high label is left out";
+    EXPECT_EQ (brightest (open, low), brightest (closed, low)) << "the low label stays";
+}
+
 TEST_F (SpectrumOverlayTest, theLegendHaloIsADitheredDarkDiscMadeOncePerScale)
 {
     showMusicAndKey();
