@@ -28,6 +28,7 @@ const juce::Point<float> copyButton { 334.0f, 32.0f };
 const juce::Point<float> presetBox { 560.0f, 31.0f };
 const juce::Point<float> guideButton { 1047.0f, 32.0f };
 const juce::Point<float> resizeCorner { 1112.0f, 712.0f };
+const juce::Point<float> lowLimitLine { 372.0f, 264.0f }; // the spectrum's low limit at 200 Hz
 const juce::Point<float> awayFromEverything { 560.0f, 706.0f }; // the status strip
 
 /** The session's child of this type, or null. */
@@ -96,13 +97,13 @@ void waitForUndoCommit (EditorSession& s)
     ASSERT_TRUE (s.moveTo (awayFromEverything, 600));
 }
 
-TEST (HostEditorEndToEnd, ringKnobWheelAndTypedValueEachMakeOneUndoEntry)
+TEST (HostEditorEndToEnd, ringKnobWheelsAndTypedValueEachMakeOneUndoEntry)
 {
     E2E_PRECONDITIONS()
     EditorSession s;
     ASSERT_TRUE (s.ok());
     ASSERT_TRUE (s.openEditor());
-    const juce::StringArray ids { "target", "mix", "output" };
+    const juce::StringArray ids { "target", "mix", "output", "edgelo" };
     const auto values = [&]
     {
         juce::Array<float> v;
@@ -130,6 +131,12 @@ TEST (HostEditorEndToEnd, ringKnobWheelAndTypedValueEachMakeOneUndoEntry)
     ASSERT_TRUE (s.wheel ({ 930.0f, 552.0f }, 1));
     waitForUndoCommit (s);
     EXPECT_GT (s.value ("output"), history.getLast()[2]) << "the wheel left the output at " << s.text ("output");
+    history.add (values());
+
+    // A wheel notch down on the spectrum's low limit line: its fade narrows.
+    ASSERT_TRUE (s.wheel (lowLimitLine, -1));
+    waitForUndoCommit (s);
+    EXPECT_LT (s.value ("edgelo"), history.getLast()[3]) << "the wheel on the spectrum left the low fade at " << s.text ("edgelo");
     history.add (values());
 
     // A value typed into the Mix knob: a double-click on its value opens the entry.
