@@ -291,13 +291,11 @@ TEST (HostEditorEndToEnd, guideOpensAndClosesAndTheCornerResizesTheStoredScale)
     EXPECT_LT (pictureDifference (folder.getChildFile ("guide-before.png"), folder.getChildFile ("guide-closed.png")), 5.0)
         << "the guide did not close";
 
-    // The corner grip dragged 224 px right and down: the window grows with its aspect ratio,
-    // and the host would store the scale it shows. (The standalone check holds the exact size:
-    // in this host the embedded window grows further than the pointer moved.)
+    // The corner grip dragged 224 px right and 144 px down: 1.2 times the design size, and
+    // the host would store that scale.
+    ASSERT_NEAR (s.scale(), 1.0f, 0.002f);
     ASSERT_TRUE (s.drag (resizeCorner, resizeCorner + juce::Point<float> (224.0f, 144.0f), 600));
-    std::printf ("after the corner drag: window scale %.4f, stored %.4f\n", s.scale(), storedScale (s));
-    EXPECT_GT (s.scale(), 1.15f);
-    EXPECT_LE (s.scale(), 2.0f);
+    EXPECT_NEAR (s.scale(), 1.2f, 0.002f) << "the window is " << s.scale() << " times its design size";
     EXPECT_NEAR (s.instance().getActiveEditor()->getHeight() * 1120.0f / 720.0f, s.instance().getActiveEditor()->getWidth(), 2.0f)
         << "the aspect ratio was lost";
     EXPECT_NEAR (storedScale (s), s.scale(), 0.002);
