@@ -217,6 +217,27 @@ TEST_F (SpectrumOverlayTest, aPinnedSideKeepsItsFadeDetailAndTheHoverReadoutFoll
     EXPECT_GT (testing::brightness (readout, x, 340), testing::brightness (readout, x, 30));
 }
 
+TEST_F (SpectrumOverlayTest, theFadeBubbleOpensAwayFromTheNearEdge)
+{
+    // The card's fill (ff0b0d18 at 0.9 over the dark, empty picture) on the bubble's middle row.
+    const auto cardAt = [] (const juce::Image& image, float x)
+    {
+        return testing::colourDistance (image.getPixelAt (juce::roundToInt (x), 14 + 102 + 27), juce::Colour (0xff0b0d18u)) <= 8;
+    };
+    set (ids::focushi, 19000.0f);
+    view->pinnedSide = 2;
+    auto image = picture ("spectrum-overlay-bubble-high-edge");
+    const float high = view->frequencyToX (19000.0f);
+    EXPECT_TRUE (cardAt (image, high - 40.0f)) << "left of the high limit";
+    EXPECT_FALSE (cardAt (image, high + 20.0f));
+
+    set (ids::focuslo, 25.0f);
+    view->pinnedSide = 1;
+    image = picture ("spectrum-overlay-bubble-low-edge");
+    const float low = view->frequencyToX (25.0f);
+    EXPECT_TRUE (cardAt (image, low + 40.0f)) << "right of the low limit";
+}
+
 TEST_F (SpectrumOverlayTest, overlaysOutsideAPartialRepaintAreSkipped)
 {
     showMusicAndKey();
