@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -166,21 +167,27 @@ Figures measure (velmor::VelmorProcessor& processor, float scale, double seconds
     editor->addToDesktop (0);
     editor->setVisible (true);
 
-    // The spectrum picture's time: its own measured costs of each update and paint, summed
-    // over the updates (an update changes the measured update cost).
+    // The spectrum picture's time: its own smoothed cost of an update and of a paint, counted
+    // once for each update and each paint it made (each changes its measured cost).
     auto& spectrum = editor->getContent().spectrum;
-    double spectrumMs = 0.0, lastUpdateCost = spectrum.updateCostMs;
+    double spectrumMs = 0.0, lastUpdateCost = spectrum.updateCostMs, lastPaintCost = spectrum.paintCostMs;
     juce::VBlankAttachment sampler (editor.get(), [&]
     {
         if (spectrum.updateCostMs != lastUpdateCost)
-        {
-            lastUpdateCost = spectrum.updateCostMs;
-            spectrumMs += spectrum.updateCostMs + spectrum.paintCostMs;
-        }
+            spectrumMs += lastUpdateCost = spectrum.updateCostMs;
+        if (spectrum.paintCostMs != lastPaintCost)
+            spectrumMs += lastPaintCost = spectrum.paintCostMs;
     });
 
     audio.start();
-    mm->runDispatchLoopUntil (1000); // settles: fonts, caches, the first pictures
+    mm->runDispatchLoopUntil (500);
+    // The pointer comes to rest on the spectrum picture, as a user's does (the window must see
+    // it move, so two positions); without xdotool it stays where it is.
+    const auto rest = (juce::Point<float> (500.0f, 200.0f) * scale).roundToInt();
+    const auto move = "xdotool mousemove " + juce::String (rest.x - 1) + " " + juce::String (rest.y - 1) + " mousemove "
+                      + juce::String (rest.x) + " " + juce::String (rest.y) + " >/dev/null 2>&1";
+    [[maybe_unused]] const int moved = std::system (move.toRawUTF8());
+    mm->runDispatchLoopUntil (500); // settles: fonts, caches, the first pictures
     const long frames0 = counter.frames;
     spectrumMs = 0.0;
     const double cpu0 = threadCpuSeconds(), wall0 = juce::Time::getMillisecondCounterHiRes();
