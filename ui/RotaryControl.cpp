@@ -93,8 +93,11 @@ void showValueMenu (juce::Slider& slider, const juce::String& header, std::funct
 
 void setValueAsGesture (juce::Slider& slider, juce::RangedAudioParameter& p, double value)
 {
-    const double snapped = slider.snapValue (juce::jlimit (slider.getMinimum(), slider.getMaximum(), value), juce::Slider::notDragging);
-    if (snapped == slider.getValue())
+    // The slider's range is the parameter's (the attachment set it), so the parameter's own
+    // snapping tells whether anything would change; an unchanged value makes no empty gesture.
+    const auto& range = p.getNormalisableRange();
+    const float snapped = range.snapToLegalValue (juce::jlimit (range.start, range.end, (float) value));
+    if (snapped == (float) slider.getValue())
         return;
     p.beginChangeGesture();
     slider.setValue (snapped, juce::sendNotificationSync);

@@ -39,7 +39,8 @@ void openValueEntry (std::unique_ptr<juce::TextEditor>& out, juce::Component& pa
     editor->setSelectAllWhenFocused (true);
     editor->setText (text, false);
     editor->selectAll();
-    editor->grabKeyboardFocus();
+    if (editor->isShowing()) // focus needs a window; a parent off screen shows nothing to type into
+        editor->grabKeyboardFocus();
     out = std::move (editor);
 }
 

@@ -238,6 +238,7 @@ TEST_F (KnobTest, junkEmptyAndEscapedTextsLeaveTheValueAndMakeNoGesture)
         { "mix", "", true }, { "mix", "   ", true }, { "mix", "abc", true }, { "mix", "nan", true },
         { "mix", "inf", true }, { "bias", "late", true }, { "bias", "sideways", true },
         { "mix", "50", false }, // Escape
+        { "depth", "9.001", true }, // the value it has once snapped to the 0.01 step
     };
     for (const auto& c : cases)
     {

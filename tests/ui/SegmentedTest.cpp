@@ -77,13 +77,17 @@ TEST_F (SegmentedTest, clickWritesTheChoiceInOneGestureAndTheSelectionFollows)
 
 TEST_F (SegmentedTest, worksWithAChoiceParameterOfAnyCount)
 {
-    for (const int count : { 1, 2, 5 })
+    // The framework's choice parameter needs two choices at least.
+    for (const int count : { 2, 3, 5, 9 })
     {
         SCOPED_TRACE (count);
         juce::StringArray names;
         for (int i = 0; i < count; ++i)
             names.add ("Choice " + juce::String (i));
-        juce::AudioParameterChoice choice (juce::ParameterID ("choice", 1), "Choice", names, 0);
+        testing::ParameterOnlyProcessor owner; // gestures go to a processor, as in a host
+        auto* parameter = new juce::AudioParameterChoice (juce::ParameterID ("choice", 1), "Choice", names, 0);
+        owner.addParameter (parameter);
+        auto& choice = *parameter;
         Segmented c (choice, names, 14.53125f);
         c.setBounds (0, 0, 100, 26); // narrower than the labels: negative spare width
         EXPECT_EQ (c.getSelected(), 0);
