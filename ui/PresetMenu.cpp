@@ -48,7 +48,7 @@ PresetMenu buildPresetMenu (const juce::Array<PresetInfo>& list, const juce::Str
     result.list = list;
     int nextId = 1;
 
-    const auto addEntry = [&] (int index, bool breakAfter)
+    const auto addPresetMenuItem = [&] (int index, bool breakAfter)
     {
         const auto& entry = list.getReference (index);
         juce::PopupMenu::Item item (entry.name);
@@ -66,7 +66,7 @@ PresetMenu buildPresetMenu (const juce::Array<PresetInfo>& list, const juce::Str
         const auto& category = list.getReference (i).category;
         if (category == initCategory)
         {
-            addEntry (i, false);
+            addPresetMenuItem (i, false);
             continue;
         }
         auto found = std::find_if (categories.begin(), categories.end(),
@@ -85,7 +85,7 @@ PresetMenu buildPresetMenu (const juce::Array<PresetInfo>& list, const juce::Str
         int left = category.count;
         for (int i = 0; i < list.size(); ++i)
             if (list.getReference (i).category == category.name)
-                addEntry (i, --left == 0 && c == breakAfter && c + 1 < static_cast<int> (categories.size()));
+                addPresetMenuItem (i, --left == 0 && c == breakAfter && c + 1 < static_cast<int> (categories.size()));
     }
 
     result.menu.addSeparator();
@@ -117,7 +117,7 @@ bool showPresetFolder()
     // quotes; a folder whose path holds a character the shell still reads there goes to the
     // opener directly, as one argument. Without an opener nothing happens.
     const auto path = folder.getFullPathName();
-    if (! path.containsAnyOf ("\"$`\\!"))
+    if (! path.containsAnyOf ("\"$`\\"))
         return folder.startAsProcess();
     juce::ChildProcess opener;
     return opener.start (juce::StringArray { "xdg-open", path }, 0);

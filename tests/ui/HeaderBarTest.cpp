@@ -252,6 +252,16 @@ TEST_F (HeaderTest, copyStoresThisSlotsSoundInTheOtherWithoutAnEntry)
     EXPECT_EQ (static_cast<float> (processor->abSlots.getSound (1).getProperty ("depth")), 18.0f);
     EXPECT_EQ (processor->history.getNumEntries(), entries);
 
+    // The host's stored state carries the copy: a restored instance switches to it.
+    {
+        const auto state = stateOf (*processor);
+        VelmorProcessor restored;
+        restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        setParameter (restored, "depth", 2.0f);
+        restored.abSlots.select (1);
+        EXPECT_EQ (getParameter (restored, "depth"), 18.0f);
+    }
+
     set ("depth", 4.0f);
     h.slotBButton.onClick();
     EXPECT_EQ (get ("depth"), 18.0f);
@@ -548,6 +558,29 @@ TEST_F (HeaderTest, helpTextsNameEachControl)
 
 //==============================================================================
 // Pictures
+
+TEST_F (HeaderTest, chipDotsAndTheSelectedSlotAreDrawnAsTheStateSays)
+{
+    auto& h = openBar();
+    const auto background = ui::Palette::background;
+
+    // No key: an outlined ring, empty inside. A key: the halo and the filled dot.
+    auto none = takePicture (h.keyChip, "chip-key-none");
+    EXPECT_LE (colourDistance (none.getPixelAt (13, 14), background), 2);
+    processor->engine.display.keyConnected = true;
+    processor->engine.display.keyPeakDb = -6.0f;
+    h.refresh();
+    auto level = takePicture (h.keyChip, "chip-key-level");
+    EXPECT_LE (colourDistance (level.getPixelAt (13, 14), ui::Palette::textBright), 2);
+    const auto halo = over (background, ui::Palette::textBright.withAlpha (static_cast<juce::uint8> (56)));
+    EXPECT_LE (colourDistance (level.getPixelAt (8, 14), halo), 3); // inside the halo, outside the dot
+
+    // A selected slot: white at 20/255 (and the sheen along its top); the other has no fill.
+    auto a = takePicture (h.slotAButton, "slot-a-selected");
+    auto b = takePicture (h.slotBButton, "slot-b");
+    EXPECT_LE (colourDistance (a.getPixelAt (3, 15), over (background, juce::Colours::white.withAlpha (static_cast<juce::uint8> (20)))), 2);
+    EXPECT_LE (colourDistance (b.getPixelAt (3, 15), background), 2);
+}
 
 TEST_F (HeaderTest, pictureOfTheHeaderWithALongName)
 {

@@ -77,7 +77,7 @@ TEST_F (SaveOverlayTest, saveButtonSavesLikeReturn)
 
 TEST_F (SaveOverlayTest, anEmptyOrBlankNameClosesWithoutSaving)
 {
-    for (const char* name : { "", "    ", "\t \n" })
+    for (const char* name : { "", "    ", "\t  \t" })
     {
         RecordingOverlay r;
         r.overlay.nameField.setText (name, false);

@@ -2,7 +2,8 @@
 // drives them (pointer clicks and keys through xdotool): the preset menu opens under its box,
 // "Save preset…" chosen from it opens the save overlay, a typed name saved with Return lands in
 // the preset folder and shows in the header, and the guide opens and closes. Screenshots of
-// each step are written beside the test program (window-pictures/).
+// each step are written beside the test program (window-pictures/). The Link and settings
+// menus pick a group and a window size from the keyboard.
 #include "tests/host/VirtualDisplay.h"
 #include "tests/processor/PresetTestSupport.h"
 #include "ui/EditorContent.h"
@@ -33,6 +34,18 @@ bool clickOn (juce::Component& c)
 {
     const auto p = c.localPointToGlobal (c.getLocalBounds().getCentre());
     return run ("xdotool mousemove " + juce::String (p.x) + " " + juce::String (p.y) + " click 1");
+}
+
+/** Presses a key times over, then Return: a menu item picked from the keyboard. */
+bool pickWithKeys (const char* key, int times)
+{
+    for (int i = 0; i < times; ++i)
+    {
+        if (! run (juce::String ("xdotool key ") + key))
+            return false;
+        runMessages (100);
+    }
+    return run ("xdotool key Return");
 }
 
 /** The whole screen as a PNG beside the test program; false when it could not be taken. */
@@ -84,12 +97,7 @@ TEST (HeaderWindow, presetMenuSaveOverlayAndGuideWorkOnScreen)
     EXPECT_TRUE (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0) << "no menu opened";
 
     // From the bottom up: "New Velmors start like this", "Show preset folder", "Save preset…".
-    for (int i = 0; i < 3; ++i)
-    {
-        ASSERT_TRUE (run ("xdotool key Up"));
-        runMessages (100);
-    }
-    ASSERT_TRUE (run ("xdotool key Return"));
+    ASSERT_TRUE (pickWithKeys ("Up", 3));
     runMessages (600);
     auto* overlay = openOverlay<ui::SaveOverlay> (content);
     ASSERT_NE (overlay, nullptr) << "Save preset was not chosen";
@@ -119,6 +127,25 @@ TEST (HeaderWindow, presetMenuSaveOverlayAndGuideWorkOnScreen)
     ASSERT_TRUE (run ("xdotool mousemove 300 650 click 1"));
     runMessages (400);
     EXPECT_EQ (openOverlay<ui::HelpOverlay> (content), nullptr);
+
+    // The Link menu, right-aligned under its chip: from the top, "Off", "Group A", "Group B".
+    ASSERT_TRUE (clickOn (header.linkChip));
+    runMessages (600);
+    ASSERT_TRUE (screenshot ("window-link-menu"));
+    ASSERT_TRUE (pickWithKeys ("Down", 3));
+    runMessages (600); // the periodic refresh shows it
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("link")->load(), 2.0f);
+    EXPECT_EQ (header.linkChip.value, "B, 0 sources");
+
+    // The settings menu: "150 %" is the last size, above "Show preset folder".
+    ASSERT_TRUE (clickOn (header.settingsButton));
+    runMessages (600);
+    ASSERT_TRUE (screenshot ("window-settings-menu"));
+    ASSERT_TRUE (pickWithKeys ("Up", 2));
+    runMessages (600);
+    EXPECT_EQ (processor.windowScale.load(), 1.5f);
+    EXPECT_EQ (editor->getWidth(), 1680);
+    EXPECT_EQ (editor->getHeight(), 1080);
 
     editor->removeFromDesktop();
 }
