@@ -7,6 +7,7 @@
 // a share of the wall time it covers (the throttle aims at 15 % or less). No window: the
 // paints go into an image of the screen's size.
 #include "tests/ui/views/SpectrumTestSupport.h"
+#include "ui/Typefaces.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +45,8 @@ void showFrame (SpectrumFixture& fx, int n)
 SpectrumFixture& fixture()
 {
     static SpectrumFixture fx;
+    // An open editor holds the shared typefaces; without a holder every paint would load them.
+    static const auto typefaces = velmor::ui::Typefaces::getShared();
     return fx;
 }
 

@@ -40,11 +40,7 @@ void limitSpan (float x, float scale, int width, int& first, int& end) noexcept
 }
 } // namespace
 
-float smoothStep01 (float x) noexcept
-{
-    const float t = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-    return t * t * (3.0f - 2.0f * t);
-}
+float smoothStep01 (float x) noexcept { return dsp::smoothstep (x); }
 
 LinearRgb oklchToLinearRgb (float lightness, float chroma, float hue) noexcept
 {

@@ -14,7 +14,7 @@
 
 namespace velmor::ui
 {
-/** 3t^2 - 2t^3 with t = x clamped to 0..1 (NaN gives 0). */
+/** 3t^2 - 2t^3 with t = x clamped to 0..1 (NaN gives 0): the engine's smoothstep. */
 [[nodiscard]] float smoothStep01 (float x) noexcept;
 
 /** Linear sRGB (not clamped: components outside 0..1 are out of gamut). */

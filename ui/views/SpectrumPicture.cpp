@@ -15,9 +15,6 @@ namespace velmor::ui
 {
 namespace
 {
-constexpr std::uint64_t hashStart = 0x14650fb0739d0383ull;
-constexpr std::uint64_t fnvPrime = 0x100000001b3ull;
-
 /** One quantised input of a column hash: v at step q, as FNV-1a over its four bytes. */
 void hashInput (std::uint64_t& h, float v, float q) noexcept
 {
@@ -85,38 +82,85 @@ struct RowSpan
 /** Cosine of a slope (pixels per column). */
 inline float slopeCosine (float slope) noexcept { return 1.0f / std::sqrt (1.0f + slope * slope); }
 
-/** Copies rows from (c) .. to (c) - 1 of every column c from source into picture, 32 columns
-    at a time, so that the rows a whole block shares go as one piece of a row. */
+/** Copies rows from (c) .. to (c) - 1 of every column c from source into picture, each row
+    in pieces as long as the neighbouring columns that need it. Columns are looked at in blocks
+    of 32, so that a row a whole block needs is taken at once. */
 template <typename From, typename To>
 void copyColumnStretches (const juce::Image::BitmapData& source, juce::Image::BitmapData& picture, int width,
                           From from, To to)
 {
-    constexpr int block = 32;
-    for (int b0 = 0; b0 < width; b0 += block)
+    struct Block
     {
-        const int b1 = std::min (width, b0 + block);
-        int minFrom = std::numeric_limits<int>::max(), maxFrom = 0;
-        int minTo = std::numeric_limits<int>::max(), maxTo = 0;
-        for (int c = b0; c < b1; ++c)
+        int first, end;
+        int minFrom, maxFrom, minTo, maxTo; // over the columns that need rows
+        bool everyColumn;                   // every column of the block needs some rows
+    };
+    constexpr int maxBlocks = 256;
+    const int blockWidth = std::max (32, (width + maxBlocks - 1) / maxBlocks);
+    Block blocks[maxBlocks];
+    int count = 0, rowsFrom = std::numeric_limits<int>::max(), rowsTo = 0;
+    for (int b0 = 0; b0 < width; b0 += blockWidth)
+    {
+        Block b { b0, std::min (width, b0 + blockWidth), std::numeric_limits<int>::max(), 0,
+                  std::numeric_limits<int>::max(), 0, true };
+        for (int c = b.first; c < b.end; ++c)
         {
-            minFrom = std::min (minFrom, from (c));
-            maxFrom = std::max (maxFrom, from (c));
-            minTo = std::min (minTo, to (c));
-            maxTo = std::max (maxTo, to (c));
-        }
-        for (int r = minFrom; r < maxTo; ++r)
-        {
-            const std::uint8_t* in = source.getPixelPointer (b0, r);
-            std::uint8_t* out = picture.getPixelPointer (b0, r);
-            if (r >= maxFrom && r < minTo)
+            if (to (c) <= from (c))
             {
-                std::memcpy (out, in, (size_t) ((b1 - b0) * picture.pixelStride));
+                b.everyColumn = false;
                 continue;
             }
-            for (int c = b0; c < b1; ++c, in += picture.pixelStride, out += picture.pixelStride)
-                if (r >= from (c) && r < to (c))
-                    copyPixel (out, in);
+            b.minFrom = std::min (b.minFrom, from (c));
+            b.maxFrom = std::max (b.maxFrom, from (c));
+            b.minTo = std::min (b.minTo, to (c));
+            b.maxTo = std::max (b.maxTo, to (c));
         }
+        if (b.maxTo == 0)
+            continue;
+        blocks[count++] = b;
+        rowsFrom = std::min (rowsFrom, b.minFrom);
+        rowsTo = std::max (rowsTo, b.maxTo);
+    }
+
+    const int pixel = picture.pixelStride;
+    for (int r = rowsFrom; r < rowsTo; ++r)
+    {
+        const std::uint8_t* in = source.getLinePointer (r);
+        std::uint8_t* out = picture.getLinePointer (r);
+        int runFirst = -1, runEnd = -1;
+        const auto flush = [&]
+        {
+            if (runFirst >= 0)
+                std::memcpy (out + runFirst * pixel, in + runFirst * pixel, (size_t) ((runEnd - runFirst) * pixel));
+            runFirst = -1;
+        };
+        for (int k = 0; k < count; ++k)
+        {
+            const auto& b = blocks[k];
+            const auto take = [&] (int first, int end)
+            {
+                if (runFirst >= 0 && runEnd == first)
+                {
+                    runEnd = end;
+                    return;
+                }
+                flush();
+                runFirst = first;
+                runEnd = end;
+            };
+            if (b.everyColumn && r >= b.maxFrom && r < b.minTo)
+            {
+                take (b.first, b.end);
+                continue;
+            }
+            if (r < b.minFrom || r >= b.maxTo)
+                continue;
+            // Only some columns need this row.
+            for (int c = b.first; c < b.end; ++c)
+                if (r >= from (c) && r < to (c))
+                    take (c, c + 1);
+        }
+        flush();
     }
 }
 
@@ -260,6 +304,62 @@ void shadeKeyLine (const ColumnJob& job) noexcept
         shadeKeyRow (job, r);
 }
 
+namespace
+{
+/** Rows a band of neighbouring columns works on together: few enough that every row of the
+    three images stays at hand (at these widths each image row lies on pages of its own). */
+constexpr int band = 8;
+
+/** Composes every job's rows, neighbouring columns together in bands of rows. */
+void composeInBands (const std::vector<ColumnJob>& jobs, int pixelStride) noexcept
+{
+    for (size_t j0 = 0; j0 < jobs.size();)
+    {
+        const size_t j1 = neighbourRun (jobs, j0, pixelStride);
+        int from = std::numeric_limits<int>::max(), to = 0;
+        for (size_t j = j0; j < j1; ++j)
+            if (jobs[j].rangeCount > 0)
+            {
+                from = std::min (from, jobs[j].rangeFirst[0]);
+                to = std::max (to, jobs[j].rangeEnd[jobs[j].rangeCount - 1]);
+            }
+        for (int r0 = from; r0 < to; r0 += band)
+            for (size_t j = j0; j < j1; ++j)
+                for (int k = 0; k < jobs[j].rangeCount; ++k)
+                {
+                    const int a = std::max (r0, jobs[j].rangeFirst[k]), b = std::min (r0 + band, jobs[j].rangeEnd[k]);
+                    if (a < b)
+                        composeColumn (jobs[j], a, b);
+                }
+        j0 = j1;
+    }
+}
+
+/** Draws every job's key line, neighbouring columns together in bands of rows. */
+void shadeKeyLinesInBands (const std::vector<ColumnJob>& jobs, int pixelStride) noexcept
+{
+    for (size_t j0 = 0; j0 < jobs.size();)
+    {
+        const size_t j1 = neighbourRun (jobs, j0, pixelStride);
+        int from = std::numeric_limits<int>::max(), to = 0;
+        for (size_t j = j0; j < j1; ++j)
+            if (jobs[j].keyEnd > jobs[j].keyFirst)
+            {
+                from = std::min (from, jobs[j].keyFirst);
+                to = std::max (to, jobs[j].keyEnd);
+            }
+        for (int r0 = from; r0 < to; r0 += band)
+            for (size_t j = j0; j < j1; ++j)
+            {
+                const int rowEnd = std::min (r0 + band, jobs[j].keyEnd);
+                for (int r = std::max (r0, jobs[j].keyFirst); r < rowEnd; ++r)
+                    shadeKeyRow (jobs[j], r);
+            }
+        j0 = j1;
+    }
+}
+} // namespace
+
 juce::Path buildMonotoneCurvePath (const std::vector<juce::Point<float>>& points)
 {
     juce::Path path;
@@ -341,15 +441,13 @@ void SpectrumView::curveToColumns (const std::vector<juce::Point<float>>& points
     }
 }
 
-void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
+void SpectrumView::prepareColumnCurves()
 {
-    const int width = pictureImage.getWidth(), height = pictureImage.getHeight();
-    if (width <= 0 || height <= 0 || ! backgroundLayer.isValid() || ! fillLayer.isValid())
-        return;
+    const int width = pictureImage.getWidth();
     const float s = layerScale;
     const auto plot = plotBounds;
 
-    // Step 1: curve points in view coordinates.
+    // Curve points in view coordinates.
     const bool widestCut = juce::roundToInt (getRealValue (*stereo)) != 0;
     musicPoints.clear();
     cutPoints.clear();
@@ -369,7 +467,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
     extendCurveEnds (cutPoints);
     extendCurveEnds (keyCurvePoints);
 
-    // Step 2: the curves as one y per pixel column.
+    // The curves as one y per pixel column.
     curveToColumns (musicPoints, musicColumnY);
     if (largestCut > 0.05f)
     {
@@ -388,7 +486,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
     }
     curveToColumns (keyCurvePoints, keyColumnY);
 
-    // Step 3: the ridge, 1 where the cut curve stands well above its neighbourhood.
+    // The ridge, 1 where the cut curve stands well above its neighbourhood.
     ridge = cutColumnY;
     boxMean (ridge, std::max (1, (int) (26.0f * s)), prefixSum);
     for (int c = 0; c < width; ++c)
@@ -396,7 +494,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
     for (int pass = 0; pass < 2; ++pass)
         boxMean (ridge, std::max (1, (int) (5.0f * s)), prefixSum);
 
-    // Step 4: the key line's style at each of its points.
+    // The key line's style at each of its points.
     keyPoints.resize (keyCurvePoints.size());
     for (size_t k = 0; k < keyCurvePoints.size(); ++k)
     {
@@ -409,10 +507,8 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         const float st = juce::jlimit (0.0f, 1.0f, (heightShare - 0.18f) / 0.68f);
         const float u = st * st * (3.0f - 2.0f * st);
         const float v = std::pow (1.0f - u, 1.3f);
-        const float hue = (296.0f + 18.0f * smoothStep01 ((std::log2 (std::max (f, 1.0f) / 20.0f) / 10.0f - 0.2f) / 0.65f))
-                          * 3.1415927f / 180.0f;
-        const auto line = fromOklch ({ 0.7f + 0.285f * u, 0.015f + 0.165f * v, hue });
-        const auto glow = fromOklch ({ 0.58f + 0.1f * u, 0.23f, hue });
+        const auto line = frequencyColour (f, 0.7f + 0.285f * u, 0.015f + 0.165f * v, 1.0f);
+        const auto glow = frequencyColour (f, 0.58f + 0.1f * u, 0.23f, 1.0f);
         auto& style = keyPoints[k];
         style.x = point.x * s;
         style.lineStrength = (0.18f + 0.82f * weight) * (0.12f + 0.88f * loud * loud);
@@ -425,7 +521,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         style.glowColour[2] = glow.getBlue();
     }
 
-    // Step 5: the key line's local extent, so that steep stretches glow over their height.
+    // The key line's local extent, so that steep stretches glow over their height.
     keyLowScratch.resize ((size_t) width);
     keyHighScratch.resize ((size_t) width);
     keyColumnMinY.resize ((size_t) width);
@@ -443,8 +539,18 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         keyColumnMinY[(size_t) c] = *std::min_element (keyLowScratch.begin() + a, keyLowScratch.begin() + b + 1);
         keyColumnMaxY[(size_t) c] = *std::max_element (keyHighScratch.begin() + a, keyHighScratch.begin() + b + 1);
     }
+}
 
-    // Step 6: the column loop.
+void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
+{
+    const int width = pictureImage.getWidth(), height = pictureImage.getHeight();
+    if (width <= 0 || height <= 0 || ! backgroundLayer.isValid() || ! fillLayer.isValid())
+        return;
+    const float s = layerScale;
+    const auto plot = plotBounds;
+    prepareColumnCurves();
+
+    // The column loop.
     const juce::Image::BitmapData background (backgroundLayer, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData fill (fillLayer, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData picture (pictureImage, juce::Image::BitmapData::readWrite);
@@ -668,32 +774,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         columnJobs.push_back (job);
     }
 
-    // Neighbouring columns are composed together in bands of 8 rows, so that the rows in work
-    // stay few (each image row lies on pages of its own at these widths).
-    constexpr int band = 8;
-    for (size_t j0 = 0; j0 < columnJobs.size();)
-    {
-        const size_t j1 = neighbourRun (columnJobs, j0, picture.pixelStride);
-        int from = std::numeric_limits<int>::max(), to = 0;
-        for (size_t j = j0; j < j1; ++j)
-            if (columnJobs[j].rangeCount > 0)
-            {
-                from = std::min (from, columnJobs[j].rangeFirst[0]);
-                to = std::max (to, columnJobs[j].rangeEnd[columnJobs[j].rangeCount - 1]);
-            }
-        for (int r0 = from; r0 < to; r0 += band)
-            for (size_t j = j0; j < j1; ++j)
-            {
-                const auto& jb = columnJobs[j];
-                for (int k = 0; k < jb.rangeCount; ++k)
-                {
-                    const int a = std::max (r0, jb.rangeFirst[k]), b = std::min (r0 + band, jb.rangeEnd[k]);
-                    if (a < b)
-                        composeColumn (jb, a, b);
-                }
-            }
-        j0 = j1;
-    }
+    composeInBands (columnJobs, picture.pixelStride);
 
     // With force the background above each column's first row, and always the fill tails.
     if (force)
@@ -702,25 +783,10 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
     copyColumnStretches (fill, picture, width, [this] (int c) { return fillTailFrom[(size_t) c]; },
                          [lastRow] (int) { return lastRow; });
 
-    // The key line last, over everything the columns show, row by row across neighbours.
-    for (size_t j0 = 0; j0 < columnJobs.size();)
-    {
-        const size_t j1 = neighbourRun (columnJobs, j0, picture.pixelStride);
-        int from = std::numeric_limits<int>::max(), to = 0;
-        for (size_t j = j0; j < j1; ++j)
-            if (columnJobs[j].keyEnd > columnJobs[j].keyFirst)
-            {
-                from = std::min (from, columnJobs[j].keyFirst);
-                to = std::max (to, columnJobs[j].keyEnd);
-            }
-        for (int r = from; r < to; ++r)
-            for (size_t j = j0; j < j1; ++j)
-                if (r >= columnJobs[j].keyFirst && r < columnJobs[j].keyEnd)
-                    shadeKeyRow (columnJobs[j], r);
-        j0 = j1;
-    }
+    // The key line last, over everything the columns show.
+    shadeKeyLinesInBands (columnJobs, picture.pixelStride);
 
-    // Step 7: the changed areas.
+    // The changed areas.
     if (force)
     {
         changed.add ({ 0, 0, width, height });

@@ -15,9 +15,6 @@ namespace velmor::ui
 {
 namespace
 {
-constexpr std::uint64_t hashStart = 0x14650fb0739d0383ull;
-constexpr std::uint64_t fnvPrime = 0x100000001b3ull;
-
 void mix (std::uint64_t& h, std::uint64_t v) noexcept { h = (h ^ v) * fnvPrime; }
 
 std::uint32_t bitsOf (float v) noexcept

@@ -4,7 +4,9 @@
 //                        whether anything visible changed, the throttled incremental update
 //                        with its cost measurement, the coordinate maps, paint and resized;
 //   SpectrumLayers.cpp   the cached background and fill layers, profiles, kernels, colours;
-//   SpectrumPicture.cpp  the software renderer that composes changed pixel columns.
+//   SpectrumPicture.cpp  the software renderer that composes changed pixel columns;
+//   SpectrumOverlay.cpp, SpectrumInteraction.cpp, SpectrumGuidance.cpp  what paint draws
+//                        over the picture, the mouse and keys, the guidance card and help.
 // The view has no timer: the editor's content calls advance, needsRepaint and updatePicture
 // from its frame clock. Message thread only.
 #pragma once
@@ -35,6 +37,10 @@ class PresetManager;
 
 namespace velmor::ui
 {
+/** The start value and the 64-bit FNV prime of the view's hashes (parameters, columns). */
+inline constexpr std::uint64_t hashStart = 0x14650fb0739d0383ull;
+inline constexpr std::uint64_t fnvPrime = 0x100000001b3ull;
+
 /** A parameter's real value: its normalised value clamped to 0..1, converted and snapped. */
 [[nodiscard]] float getRealValue (juce::RangedAudioParameter& p);
 /** Sets a parameter to a real value (snapped) and tells the host; opens no change gesture. */
@@ -122,6 +128,9 @@ public:
     void curveToColumns (const std::vector<juce::Point<float>>& points, std::vector<float>& out);
     /** Adds points 2 px beyond both plot edges, at the end points' heights. */
     void extendCurveEnds (std::vector<juce::Point<float>>& points) const;
+    /** The per-column curves, ridge and key extent and the key points' styles of the shown
+        display, which the column loop of renderPicture reads. */
+    void prepareColumnCurves();
 
     //==============================================================================
     // Overlay hooks used by updatePicture

@@ -240,5 +240,28 @@ TEST (SpectrumLayersUpdate, aSoftnessChangeReRendersOnlyColumnsAboveTheHighLimit
         EXPECT_GE (changed.getBounds().getX(), highLine);
     }
 }
+TEST (SpectrumLayersLines, aLimitAtItsEndStopIsDrawnFainter)
+{
+    // The light a low limit line adds to a black image, summed over the columns around it and
+    // over its height: proportional to the line's alpha.
+    const auto lineLight = [] (float limitHz)
+    {
+        SpectrumFixture fx;
+        fx.tree.set ("focuslo", limitHz);
+        juce::Image image (juce::Image::RGB, 1120, 376, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            fx.view->drawLimitLines (g, false);
+        }
+        double light = 0.0;
+        for (int y = 0; y < 376; ++y)
+            for (int x = 0; x < 40; ++x)
+                light += image.getPixelAt (x, y).getBrightness();
+        return light;
+    };
+    const double atStop = lineLight (20.5f), off = lineLight (20.6f), further = lineLight (22.0f);
+    EXPECT_NEAR (atStop / off, 0.08 / 0.3, 0.04);
+    EXPECT_NEAR (further / off, 1.0, 0.05);
+}
 } // namespace
 } // namespace velmor

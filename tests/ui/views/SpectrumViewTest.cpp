@@ -1,5 +1,9 @@
 // The spectrum view's model: coordinate maps, the smoothing of the engine's display, the
 // deepest-cut reading, the parameter hash, the repaint decision and the update throttle.
+#include "processor/PresetManager.h"
+#include "processor/VelmorProcessor.h"
+#include "tests/processor/ProcessorTestSupport.h"
+#include "tests/ui/TestPictures.h"
 #include "tests/ui/views/SpectrumTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +182,22 @@ TEST (SpectrumViewHash, changesForEveryShownInputAndNothingElse)
     }
 }
 
+TEST (SpectrumViewHash, changesWithTheLoadedPresetsName)
+{
+    // The guidance names the loaded preset, so its name counts as shown.
+    testing::ParameterTree tree;
+    dsp::EngineDisplay display;
+    std::atomic<int> senders { 0 }, receivers { 0 };
+    std::atomic<bool> mirrors { false };
+    PresetManager presets (tree.state);
+    ui::SpectrumView view ({ tree.state, display, senders, receivers, mirrors, &presets });
+    const auto before = view.parameterHash();
+    presets.currentName = "Dialogue over music";
+    EXPECT_NE (view.parameterHash(), before);
+    presets.currentName = "Default";
+    EXPECT_EQ (view.parameterHash(), before);
+}
+
 TEST (SpectrumViewRefresh, firstTickRepaintsTheWholeView)
 {
     SpectrumFixture fx;
@@ -271,6 +291,36 @@ TEST (SpectrumViewRefresh, incrementalUpdateRepaintsOnlyWhatMoved)
     EXPECT_TRUE (dirty.contains (juce::Point<int> ((int) fx.view->frequencyToX (2032.0f), dirty.getCentreY())));
     EXPECT_GT (fx.view->updateCostMs, 0.0);
     EXPECT_FALSE (fx.view->needsRepaint());
+}
+
+TEST (SpectrumViewProcessor, theViewFollowsTheEnginesDisplay)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    VelmorProcessor processor;
+    testing::prepare (processor, 48000.0, 512);
+    testing::BlockRunner runner (processor, 512);
+    runner.run (48000, 512, testing::sines ({ { 200.0, 0.3 }, { 2000.0, 0.2 } }, 48000.0),
+                testing::sines ({ { 1000.0, 0.3 } }, 48000.0));
+
+    ui::SpectrumView view (processor);
+    view.setSize (1120, 376);
+    for (int i = 0; i < 300; ++i)
+        view.advance (1.0 / 60.0);
+    const auto& display = processor.engine.display;
+    EXPECT_EQ (view.bandCount, 60);
+    for (int i = 0; i < view.bandCount; ++i)
+    {
+        EXPECT_NEAR (view.shownMusicDb[i], display.musicLevelDb[i].load(), 0.05f) << i;
+        EXPECT_NEAR (view.shownKeyDb[i], display.keyLevelDb[i].load(), 0.05f) << i;
+        EXPECT_NEAR (view.shownCutDb[0][i], display.cutDb[0][i].load(), 0.01f) << i;
+    }
+    EXPECT_GT (view.shownKeyDb[34], -40.0f); // the key at 1 kHz
+    EXPECT_NEAR (view.shownDeepestCutDb, view.currentMaxCutDb, 0.01f);
+
+    const auto picture = view.createComponentSnapshot (view.getLocalBounds(), true, 2.0f);
+    testing::writeTestPicture (picture, "spectrum-processor-x2");
+    EXPECT_TRUE (view.painted);
+    EXPECT_FALSE (view.needsRepaint());
 }
 } // namespace
 } // namespace velmor
