@@ -91,7 +91,7 @@ void KeyPage::paintBands (juce::Graphics& g) const
     {
         const float level = display.keyLevelDb[i].load (std::memory_order_relaxed);
         const float o = bandArea.getHeight() * juce::jlimit (0.0f, 1.0f, (level - kFloorDb) / kRangeDb);
-        if (o < 1.0f)
+        if (! (o >= 1.0f)) // also a level that is not a number
             continue;
         const float x = bandArea.getX() + static_cast<float> (i) * e + 1.0f;
         const float width = std::max (e - 2.4f, 1.0f);

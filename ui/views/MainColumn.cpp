@@ -108,7 +108,7 @@ void MainColumn::updateLayout()
 
 float MainColumn::smoothClarity (float shown, float reading, float c, float fallStep) noexcept
 {
-    if (reading < 0.0f)
+    if (! (reading >= 0.0f)) // none, or not a number
     {
         if (shown < 0.0f)
             return -1.0f;

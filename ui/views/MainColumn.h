@@ -54,8 +54,9 @@ public:
     [[nodiscard]] float getClarityWithShown() const noexcept { return clarityWithShown; }
 
     /** One smoothing step of a shown clarity reading towards the engine's reading (-1 =
-        none): eased by c while both are known, a fresh reading shown at once, and a reading
-        that went away falling by fallStep until it turns to none below 0. */
+        none; a reading that is not a number counts as none): eased by c while both are known,
+        a fresh reading shown at once, and a reading that went away falling by fallStep until
+        it turns to none below 0. */
     [[nodiscard]] static float smoothClarity (float shown, float reading, float c, float fallStep) noexcept;
 
 private:
@@ -66,8 +67,7 @@ private:
     Knob outputKnob;
 
 public:
-    /** How far the page area is open, 0..1. The editor content sets it together with
-        updateLayout and a repaint, which is what setTransition does. */
+    /** How far the page area is open, 0..1; moved through setTransition. */
     float transition = 0.0f;
 
 private:

@@ -9,6 +9,8 @@
 #include "ui/Colours.h"
 #include "ui/DrawingKit.h"
 
+#include <limits>
+
 namespace velmor::testing
 {
 namespace
@@ -90,6 +92,7 @@ TEST_F (KeyPageTest, barsFollowTheKeyLevelsAndLightTheShareThatCounts)
     display().keyLevelDb[59] = -6.0f;  // the last active band
     display().keyLevelDb[60] = -6.0f;  // beyond the active bands: never drawn
     display().keyWeight[20] = 1.0f;
+    display().keyLevelDb[45] = std::numeric_limits<float>::quiet_NaN(); // not a number: no bar
     const auto image = takePicture (page, "key_page_bars_test");
 
     const int empty = barColumn (40); // a band without a bar: the panel as it is
@@ -107,6 +110,7 @@ TEST_F (KeyPageTest, barsFollowTheKeyLevelsAndLightTheShareThatCounts)
     // Band 30 under a pixel, band 60 inactive.
     EXPECT_LE (colourDistance (bar (30, 187), panelAt (187)), 3);
     EXPECT_LE (colourDistance (bar (60, 100), panelAt (100)), 3);
+    EXPECT_LE (colourDistance (bar (45, 187), panelAt (187)), 3);
     EXPECT_GT (colourDistance (bar (59, 100), panelAt (100)), 3);
 }
 

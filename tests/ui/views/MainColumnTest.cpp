@@ -9,6 +9,7 @@
 #include "ui/Colours.h"
 
 #include <cmath>
+#include <limits>
 
 namespace velmor::testing
 {
@@ -171,6 +172,16 @@ TEST_F (MainColumnTest, readingsEaseJumpAfterNoneAndFallAwaySlowly)
     EXPECT_EQ (ui::MainColumn::smoothClarity (-1.0f, -1.0f, 0.5f, 0.1f), -1.0f);
     EXPECT_EQ (ui::MainColumn::smoothClarity (0.05f, -1.0f, 0.5f, 0.1f), -1.0f);
     EXPECT_EQ (ui::MainColumn::smoothClarity (-1.0f, 0.0f, 0.5f, 0.1f), 0.0f);
+
+    // A reading that is not a number counts as none and never sticks.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ (ui::MainColumn::smoothClarity (-1.0f, nan, 0.5f, 0.1f), -1.0f);
+    EXPECT_FLOAT_EQ (ui::MainColumn::smoothClarity (0.5f, nan, 0.5f, 0.1f), 0.4f);
+    readings (nan, nan);
+    run (1.0);
+    readings (0.3f, 0.6f);
+    column.refresh (tick);
+    EXPECT_FLOAT_EQ (column.getClarityWithShown(), 0.6f);
 }
 
 struct SentenceCase
@@ -209,7 +220,9 @@ TEST_F (MainColumnTest, explanationsFromTheDisplayAfterTheirHoldTimes)
         for (int i = 0; i < ticksToHold - 2; ++i)
             fresh.refresh (tick);
         if (c.holdSeconds > 0.0)
+        {
             EXPECT_EQ (fresh.getExplanation(), "") << "not before the hold time";
+        }
         for (int i = 0; i < 3; ++i)
             fresh.refresh (tick);
         EXPECT_EQ (fresh.getExplanation(), c.sentence);
@@ -413,9 +426,13 @@ TEST_F (MainColumnTest, picturesWithAndWithoutTheCutGlow)
             const float dial = brightness (image, juce::roundToInt (560.0f * scale), juce::roundToInt ((132.0f - 62.0f + 0.62f * 124.0f) * scale));
             auto& plain = plainDial[scale > 1.0f ? 1 : 0];
             if (glow)
+            {
                 EXPECT_GT (dial, plain + 2.0f) << name;
+            }
             else
+            {
                 plain = dial;
+            }
         }
     }
 }
