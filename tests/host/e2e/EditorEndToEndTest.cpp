@@ -70,6 +70,7 @@ TEST (HostEditorEndToEnd, opensAtThreeScalesAndShowsEachPageFromTheTabBar)
         s.resizeTo (scale);
         EXPECT_NEAR (s.scale(), scale, 0.002f);
         EXPECT_NEAR (storedScale (s), scale, 0.002) << "the host would not store the scale it shows";
+        ASSERT_TRUE (s.moveTo (awayFromEverything, 300)); // the status strip shows its default text
         EXPECT_TRUE (s.screenshot ("editor-" + juce::String (scale, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".")))
             << "no painted screenshot at scale " << scale;
     }
