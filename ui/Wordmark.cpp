@@ -27,11 +27,14 @@ constexpr float fontHeightRatio = 0.657f;
 constexpr float letterSpacing = 0.04f;      // of the font height, per glyph
 constexpr size_t maxRenderings = 6;
 
-// The embedded mark picture, decoded once and kept for the life of the process.
+// The embedded mark picture, decoded once and kept for the life of the process. Decoded
+// directly, not through the framework's image cache: that cache runs a timer, which the
+// framework's shutdown at the last plug-in instance's deletion would destroy, still running,
+// on the host's thread.
 const juce::Image& markPicture()
 {
     static const juce::Image picture =
-        juce::ImageCache::getFromMemory (VelmorLogo::mark_png, VelmorLogo::mark_pngSize)
+        juce::ImageFileFormat::loadFrom (VelmorLogo::mark_png, VelmorLogo::mark_pngSize)
             .convertedToFormat (juce::Image::ARGB);
     return picture;
 }

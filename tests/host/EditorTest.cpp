@@ -4,8 +4,7 @@
 // message thread (handed to the host while the editor was open) still applies a lookahead
 // change. Skipped when no virtual X server can be started.
 #include "tests/host/PluginHost.h"
-#include "tests/host/SignalRunner.h"
-#include "tests/host/Signals.h"
+#include "tests/host/HostAudioThread.h"
 #include "tests/host/VirtualDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -25,53 +24,7 @@ namespace velmor::host
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int blockSize = 256;
-
-/** The host's audio thread: processes music and key without pause until stopped, as a device
-    callback would, and counts the blocks and any bad samples. */
-class AudioThread
-{
-public:
-    explicit AudioThread (juce::AudioPluginInstance& p)
-        : plugin (p), music (makeNoise (2, blockSize * 64, 0.25f, 3)), key (makeNoise (2, blockSize * 64, 0.25f, 4))
-    {
-        worker = std::thread ([this] { run(); });
-    }
-
-    ~AudioThread() { stop(); }
-
-    void stop()
-    {
-        running = false;
-        if (worker.joinable())
-            worker.join();
-    }
-
-    [[nodiscard]] long blocks() const noexcept { return blockCount.load(); }
-    [[nodiscard]] long faults() const noexcept { return faultCount.load(); }
-
-private:
-    void run()
-    {
-        SignalRunner runner (plugin, blockSize);
-        juce::AudioBuffer<float> out (2, music.getNumSamples());
-        while (running)
-        {
-            const int start = static_cast<int> ((blockCount.load() % 64) * blockSize);
-            runner.runBlock (music, key, start, blockSize, out);
-            faultCount += findFaults (out, start, blockSize).any() ? 1 : 0;
-            ++blockCount;
-            // A little under real time, so the message thread gets its share of the machine.
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    }
-
-    juce::AudioPluginInstance& plugin;
-    const juce::AudioBuffer<float> music, key;
-    std::atomic<bool> running { true };
-    std::atomic<long> blockCount { 0 }, faultCount { 0 };
-    std::thread worker;
-};
+constexpr int blockSize = HostAudioThread::blockSize;
 
 /** Number of X windows below `window` (the plug-in's window is embedded there). */
 int countDescendants (Display* display, Window window)
@@ -102,7 +55,7 @@ TEST (HostEditor, the_editor_opens_and_closes_three_times_while_audio_is_process
     ASSERT_TRUE (plugin->hasEditor());
     ASSERT_TRUE (prepare (*plugin, makeLayout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()), rate, blockSize));
 
-    AudioThread audio (*plugin);
+    HostAudioThread audio (*plugin);
 
     for (int round = 1; round <= 3; ++round)
     {

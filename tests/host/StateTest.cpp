@@ -2,6 +2,7 @@
 // again it gives the same bytes; a state stored while listening to the key comes back listening
 // to the output; and a table of damaged chunks (cut, wrong header, junk, hostile XML, values
 // that are not numbers) handed to an instance leaves it working and exactly as it was.
+#include "tests/host/HostState.h"
 #include "tests/host/PluginHost.h"
 #include "tests/host/SignalRunner.h"
 #include "tests/host/Signals.h"
@@ -16,54 +17,6 @@ namespace velmor::host
 {
 namespace
 {
-/** A host state (the framework host's "VST3PluginState" chunk) taken apart: the plug-in
-    component's own chunk, which holds the processor's chunk ("VC2!", a 32-bit length, the XML
-    text and a zero byte) followed by the framework wrapper's trailer. */
-struct SplitHostState
-{
-    std::unique_ptr<juce::XmlElement> xml;
-
-    explicit SplitHostState (const juce::MemoryBlock& state)
-        : xml (juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize())))
-    {
-    }
-
-    [[nodiscard]] juce::MemoryBlock component() const
-    {
-        juce::MemoryBlock block;
-        if (xml != nullptr)
-            if (auto* child = xml->getChildByName ("IComponent"))
-                block.fromBase64Encoding (child->getAllSubText());
-        return block;
-    }
-
-    /** The same host state with the component's chunk replaced. */
-    [[nodiscard]] juce::MemoryBlock withComponent (const juce::MemoryBlock& component) const
-    {
-        juce::XmlElement copy (*xml);
-        if (auto* child = copy.getChildByName ("IComponent"))
-        {
-            child->deleteAllChildElements();
-            child->addTextElement (component.toBase64Encoding());
-        }
-        juce::MemoryBlock out;
-        juce::AudioProcessor::copyXmlToBinary (copy, out);
-        return out;
-    }
-};
-
-juce::uint32 storedLength (const juce::MemoryBlock& component)
-{
-    return component.getSize() >= 8 ? juce::ByteOrder::littleEndianInt (component.begin() + 4) : 0;
-}
-
-/** The processor's XML text inside a component chunk. */
-juce::String processorXml (const juce::MemoryBlock& component)
-{
-    const auto length = std::min<size_t> (storedLength (component), component.getSize() > 8 ? component.getSize() - 8 : 0);
-    return juce::String::fromUTF8 (component.begin() + 8, static_cast<int> (length));
-}
-
 /** What follows the processor's chunk: the framework wrapper's trailer. */
 juce::MemoryBlock trailer (const juce::MemoryBlock& component)
 {

@@ -128,7 +128,7 @@ VirtualDisplay::Attempt VirtualDisplay::tryDisplay (int number, std::chrono::ste
         char* const args[] = { const_cast<char*> ("Xvfb"), const_cast<char*> (display.c_str()),
                                const_cast<char*> ("-displayfd"), const_cast<char*> ("3"),
                                const_cast<char*> ("-screen"), const_cast<char*> ("0"),
-                               const_cast<char*> ("1280x800x24"), const_cast<char*> ("-nolisten"),
+                               const_cast<char*> ("2600x1700x24"), const_cast<char*> ("-nolisten"),
                                const_cast<char*> ("tcp"), const_cast<char*> ("-noreset"), nullptr };
         execvp ("Xvfb", args);
         _exit (127);

@@ -19,7 +19,7 @@ public:
     VirtualDisplay (const VirtualDisplay&) = delete;
     VirtualDisplay& operator= (const VirtualDisplay&) = delete;
 
-    /** Starts Xvfb (1280 x 800, 24 bits) and points DISPLAY at it. Returns false, with the
+    /** Starts Xvfb (2600 x 1700, 24 bits: room for the editor at twice its size) and points DISPLAY at it. Returns false, with the
         reason in failure(), when Xvfb is missing or does not come up within timeoutMs. */
     bool start (int timeoutMs = 15000);
 

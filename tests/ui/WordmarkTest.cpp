@@ -263,6 +263,15 @@ TEST_F (WordmarkTest, cacheKeepsSixRenderingsDroppingTheOldest)
     }
 }
 
+TEST_F (WordmarkTest, theMarkIsDecodedWithoutTheFrameworksImageCache)
+{
+    const auto picture = renderLogo (22.0f, 1.0f);
+    ASSERT_TRUE (picture.image.isValid());
+    // The framework's cache keys a picture from memory by the data's address.
+    EXPECT_FALSE (juce::ImageCache::getFromHashCode (static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_int> (VelmorLogo::mark_png))).isValid())
+        << "the image cache, with its timer, holds the mark";
+}
+
 TEST (WordmarkShutdown, frameworkShutdownDeletesTheCache)
 {
     {

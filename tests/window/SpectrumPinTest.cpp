@@ -1,6 +1,6 @@
-// The spectrum picture's pin in a real window on the virtual X server: a click on a limit
-// handle pins its fade detail, and the Escape key typed on the display unpins it, although
-// the picture itself takes no keyboard focus.
+// The spectrum picture in a real window on the virtual X server: a click on a limit handle
+// pins its fade detail and the Escape key typed on the display unpins it, although the picture
+// itself takes no keyboard focus; a drag of a handle with the real pointer is one undo entry.
 #include "tests/host/VirtualDisplay.h"
 #include "ui/EditorContent.h"
 #include "ui/VelmorEditor.h"
@@ -47,6 +47,43 @@ TEST (SpectrumWindow, escapeTypedOnTheDisplayUnpinsAPinnedSide)
     runFor (400);
     EXPECT_EQ (spectrum.pinnedSide, 0);
     EXPECT_FALSE (editor->hasKeyboardFocus (true)) << "unpinned: the window lets the focus go";
+
+    editor->removeFromDesktop();
+}
+TEST (SpectrumWindow, aDragOfTheLowLimitOnTheDisplayIsOneUndoEntry)
+{
+    if (! host::hostDisplay().isRunning())
+        GTEST_SKIP() << "no virtual X server: " << host::hostDisplay().failure();
+    if (std::system ("command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "xdotool is missing (scripts/install-deps installs it)";
+
+    VelmorProcessor processor;
+    auto editor = std::make_unique<VelmorEditor> (processor);
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    runFor (500);
+
+    auto& spectrum = editor->getContent().spectrum;
+    const int entries = processor.history.getNumEntries();
+    const auto handle = spectrum.limitHandlePosition (1).roundToInt();
+    const auto from = spectrum.localPointToGlobal (handle);
+    const auto to = spectrum.localPointToGlobal (handle.withX (1100));
+    ASSERT_TRUE (xdotool ("mousemove " + juce::String (from.x) + " " + juce::String (from.y) + " mousedown 1"));
+    runFor (200);
+    for (int step = 1; step <= 10; ++step)
+    {
+        const int x = from.x + (to.x - from.x) * step / 10;
+        ASSERT_TRUE (xdotool ("mousemove " + juce::String (x) + " " + juce::String (from.y)));
+        runFor (30);
+    }
+    ASSERT_TRUE (xdotool ("mouseup 1"));
+    runFor (700); // the window's 250 ms timer commits the finished gesture
+
+    auto* low = processor.parameters.getParameter ("focuslo");
+    EXPECT_NEAR (low->convertFrom0to1 (low->getValue()), 0.79f * 5000.0f, 1.0f);
+    EXPECT_EQ (processor.history.getNumEntries(), entries + 1);
+    EXPECT_EQ (spectrum.pinnedSide, 0) << "a drag does not pin";
 
     editor->removeFromDesktop();
 }

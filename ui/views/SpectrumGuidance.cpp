@@ -9,6 +9,7 @@
 #include "processor/VelmorProcessor.h"
 #include "ui/DrawingKit.h"
 #include "ui/Help.h"
+#include "ui/views/ViewParameters.h"
 
 namespace velmor::ui
 {
@@ -25,16 +26,6 @@ float rawValue (juce::AudioProcessorValueTreeState& tree, const char* id)
 {
     auto* raw = tree.getRawParameterValue (id);
     return raw != nullptr ? raw->load (std::memory_order_relaxed) : 0.0f;
-}
-
-/** Sets a parameter to a real value in one change gesture, as a host records it. */
-void setInGesture (juce::RangedAudioParameter* p, float value)
-{
-    if (p == nullptr)
-        return;
-    p->beginChangeGesture();
-    setRealValue (*p, value);
-    p->endChangeGesture();
 }
 
 juce::Font buttonFont() { return makeFont (13.925781f, medium); }
@@ -271,8 +262,8 @@ void SpectrumView::drawStatusLine (juce::Graphics& g)
 void SpectrumView::setRole (bool isKey)
 {
     auto& tree = sources.parameters;
-    setInGesture (tree.getParameter (ids::link), 1.0f); // group A
-    setInGesture (tree.getParameter (ids::linkrole), isKey ? 1.0f : 0.0f);
+    writeRealValueAsGesture (tree.getParameter (ids::link), 1.0f); // group A
+    writeRealValueAsGesture (tree.getParameter (ids::linkrole), isKey ? 1.0f : 0.0f);
 
     // A video editor's new music instance takes the speech preset; a chosen or changed sound stays.
     if (auto* presets = presetServices(); presets != nullptr && ! isKey && ! hostProfile->isMusicHost

@@ -7,6 +7,7 @@
 #include "processor/ParameterText.h"
 #include "ui/Typefaces.h"
 #include "ui/VelmorEditor.h"
+#include "ui/views/ViewParameters.h"
 #include "ui/ValueEntry.h"
 
 #include <algorithm>
@@ -20,25 +21,6 @@ constexpr float lowestLimitHz = 20.0f;
 constexpr float highestLimitHz = 20480.0f;
 constexpr float limitsApartBelow = 0.79f; // low <= 0.79 x high
 constexpr float limitsApartAbove = 1.26f; // high >= 1.26 x low
-
-/** The fade curve's height (0..1) at u across the fade, for softness s. */
-float fadeCurve (float u, float s) noexcept
-{
-    if (u <= 0.0f)
-        return 0.0f;
-    if (u >= 1.0f)
-        return 1.0f;
-    const float p = 1.0f + 3.0f * juce::jlimit (0.0f, 1.0f, s);
-    const float a = std::pow (u, p), b = std::pow (1.0f - u, p);
-    return a / (a + b);
-}
-
-void setAsGesture (juce::RangedAudioParameter& p, float value)
-{
-    p.beginChangeGesture();
-    setRealValue (p, value);
-    p.endChangeGesture();
-}
 } // namespace
 
 //==============================================================================
@@ -133,7 +115,7 @@ std::pair<int, int> SpectrumView::findHandleAt (juce::Point<float> p) const
         for (int k = 0; k <= 64; ++k)
         {
             const float u = (float) k / 64.0f;
-            const juce::Point<float> q { xe + u * (xl - xe), row - fadeCurve (u, s) * (row - top) };
+            const juce::Point<float> q { xe + u * (xl - xe), row - dsp::softStep (u, s) * (row - top) };
             nearest = std::min (nearest, p.getDistanceFrom (q));
         }
         if (nearest < 7.0f)
@@ -168,9 +150,7 @@ float SpectrumView::softnessForCurvePoint (float m, float v)
 
 void SpectrumView::resetToDefault (juce::RangedAudioParameter& p)
 {
-    p.beginChangeGesture();
-    p.setValueNotifyingHost (p.getDefaultValue());
-    p.endChangeGesture();
+    resetWithGesture (&p);
 }
 
 //==============================================================================
@@ -321,12 +301,12 @@ void SpectrumView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
     if (e.mods.isShiftDown() || e.mods.isAltDown() || part == 3 || part == 4)
     {
         auto& p = *parameterOf (side, 3);
-        setAsGesture (p, juce::jlimit (0.0f, 100.0f, getRealValue (p) + 40.0f * delta));
+        writeRealValueAsGesture (&p, juce::jlimit (0.0f, 100.0f, getRealValue (p) + 40.0f * delta));
     }
     else
     {
         auto& p = *parameterOf (side, 2);
-        setAsGesture (p, juce::jlimit (0.0f, 3.0f, getRealValue (p) + 0.6f * delta));
+        writeRealValueAsGesture (&p, juce::jlimit (0.0f, 3.0f, getRealValue (p) + 0.6f * delta));
     }
     repaint();
 }
@@ -388,7 +368,7 @@ void SpectrumView::finishValueEntry (bool commit)
         float value = juce::jlimit (lowestLimitHz, highestLimitHz, limit.getNormalisableRange().convertFrom0to1 (*typed));
         value = side == 1 ? std::min (limitsApartBelow * getRealValue (*focusHi), value)
                           : std::max (limitsApartAbove * getRealValue (*focusLo), value);
-        setAsGesture (limit, value);
+        writeRealValueAsGesture (&limit, value);
         // Return is no mouse event: the window is told, so that the value gets its undo entry.
         if (auto* window = findParentComponentOfClass<VelmorEditor>())
             window->noteFinishedGesture();

@@ -4,6 +4,7 @@
 // are skipped, so the picture's small dirty rectangles stay cheap.
 #include "ui/views/SpectrumView.h"
 
+#include "engine/Curves.h"
 #include "processor/ParameterText.h"
 #include "ui/DrawingKit.h"
 
@@ -243,11 +244,10 @@ void SpectrumView::drawFadeDetail (juce::Graphics& g, int side)
     }
     else
     {
-        const float p = 1.0f + 3.0f * juce::jlimit (0.0f, 1.0f, soft);
         for (int k = 0; k <= 72; ++k)
         {
             const float u = (float) k / 72.0f;
-            const float w = k == 0 ? 0.0f : (k == 72 ? 1.0f : std::pow (u, p) / (std::pow (u, p) + std::pow (1.0f - u, p)));
+            const float w = dsp::softStep (u, soft); // the engine's own fade shape
             const juce::Point<float> q { xe + u * (xl - xe), bottom - w * (bottom - top) };
             if (k == 0)
                 curve.startNewSubPath (q);

@@ -384,5 +384,22 @@ TEST_F (SpectrumInEditorTest, theWindowPassesEscapeToThePinnedViewAndLeavesOther
     EXPECT_EQ (v.pinnedSide, 0);
     EXPECT_FALSE (editor->getWantsKeyboardFocus());
 }
+TEST_F (SpectrumInEditorTest, theStatusStripExplainsThePartOfThePictureUnderThePointer)
+{
+    openEditor();
+    auto& v = spectrum();
+    const auto hover = [this, &v] (juce::Point<float> at)
+    {
+        v.mouseMove (testing::mouseAt (v, at, {}, at));
+        editor->mouseMove (testing::mouseAt (v, at, {}, at)); // the window listens after the view
+        return content().statusTitle;
+    };
+    EXPECT_EQ (hover (v.limitHandlePosition (1)), "Low limit");
+    EXPECT_EQ (hover (v.fadeHandlePosition (1)), "Fade width");
+    EXPECT_EQ (hover ({ 640.0f, 120.0f }), "The picture");
+    EXPECT_EQ (hover ({ v.frequencyToX (5000.0f), 120.0f }), "High limit");
+    EXPECT_TRUE (content().statusText.startsWith ("Velmor works only below this line."));
+}
+
 } // namespace
 } // namespace velmor

@@ -113,6 +113,32 @@ TEST_F (SpectrumOverlayTest, valueLabelsStayBesideTheirHandlesApartAndInsideTheP
     EXPECT_GE (view->findValueLabelAt (view->valueLabelBounds[1].getCentre()), 1);
 }
 
+TEST_F (SpectrumOverlayTest, aLabelUnderItsOpenValueEntryIsNotDrawn)
+{
+    const auto paintAlone = [this]
+    {
+        juce::Image image (juce::Image::RGB, 1120, 376, true);
+        juce::Graphics g (image);
+        view->paint (g); // the view's own drawing, without the entry on top
+        return image;
+    };
+    const auto brightest = [] (const juce::Image& image, juce::Rectangle<float> r)
+    {
+        float most = 0.0f;
+        for (int y = (int) r.getY(); y < (int) r.getBottom(); ++y)
+            for (int x = (int) r.getX(); x < (int) r.getRight(); ++x)
+                most = std::max (most, testing::brightness (image, x, y));
+        return most;
+    };
+    const auto closed = paintAlone();
+    const auto low = view->valueLabelBounds[0], high = view->valueLabelBounds[1];
+    view->showValueEntry (2);
+    const auto open = paintAlone();
+    EXPECT_GT (brightest (closed, high), 120.0f);
+    EXPECT_LT (brightest (open, high), 40.0f) << "the high label is left out";
+    EXPECT_EQ (brightest (open, low), brightest (closed, low)) << "the low label stays";
+}
+
 TEST_F (SpectrumOverlayTest, theLegendHaloIsADitheredDarkDiscMadeOncePerScale)
 {
     showMusicAndKey();
@@ -189,6 +215,27 @@ TEST_F (SpectrumOverlayTest, aPinnedSideKeepsItsFadeDetailAndTheHoverReadoutFoll
     // The readout's line at the pointer is lighter toward the bottom of the plot.
     const int x = juce::roundToInt (view->frequencyToX (2000.0f) - 0.5f);
     EXPECT_GT (testing::brightness (readout, x, 340), testing::brightness (readout, x, 30));
+}
+
+TEST_F (SpectrumOverlayTest, theFadeBubbleOpensAwayFromTheNearEdge)
+{
+    // The card's fill (ff0b0d18 at 0.9 over the dark, empty picture) on the bubble's middle row.
+    const auto cardAt = [] (const juce::Image& image, float x)
+    {
+        return testing::colourDistance (image.getPixelAt (juce::roundToInt (x), 14 + 102 + 27), juce::Colour (0xff0b0d18u)) <= 8;
+    };
+    set (ids::focushi, 19000.0f);
+    view->pinnedSide = 2;
+    auto image = picture ("spectrum-overlay-bubble-high-edge");
+    const float high = view->frequencyToX (19000.0f);
+    EXPECT_TRUE (cardAt (image, high - 40.0f)) << "left of the high limit";
+    EXPECT_FALSE (cardAt (image, high + 20.0f));
+
+    set (ids::focuslo, 25.0f);
+    view->pinnedSide = 1;
+    image = picture ("spectrum-overlay-bubble-low-edge");
+    const float low = view->frequencyToX (25.0f);
+    EXPECT_TRUE (cardAt (image, low + 40.0f)) << "right of the low limit";
 }
 
 TEST_F (SpectrumOverlayTest, overlaysOutsideAPartialRepaintAreSkipped)
