@@ -1,5 +1,6 @@
 #include "ui/RotaryControl.h"
 
+#include "ui/FinishedGesture.h"
 #include "ui/RotaryDrawing.h"
 #include "ui/ValueEntry.h"
 
@@ -102,6 +103,9 @@ void setValueAsGesture (juce::Slider& slider, juce::RangedAudioParameter& p, dou
     p.beginChangeGesture();
     slider.setValue (snapped, juce::sendNotificationSync);
     p.endChangeGesture();
+    // A reset or a typed value may come from the keyboard or a menu, which the window's mouse
+    // listener never sees.
+    noteFinishedGesture (slider);
 }
 
 double valueFromText (const juce::Slider& slider, const juce::RangedAudioParameter& p, const juce::String& text)

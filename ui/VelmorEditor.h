@@ -8,6 +8,7 @@
 #pragma once
 
 #include "processor/VelmorProcessor.h"
+#include "ui/FinishedGesture.h"
 #include "ui/HelpOverlay.h"
 #include "ui/SaveOverlay.h"
 #include "ui/Typefaces.h"
@@ -31,7 +32,8 @@ namespace ui
 } // namespace ui
 
 class VelmorEditor final : public juce::AudioProcessorEditor,
-                           public juce::Timer
+                           public juce::Timer,
+                           public ui::FinishedGestureSink
 {
 public:
     class Content;
@@ -80,8 +82,9 @@ public:
     /** Escape while a side of the spectrum picture is pinned unpins it; every other key goes on
         to the host. */
     bool keyPressed (const juce::KeyPress& key) override;
-    /** A gesture finished without the mouse (a typed value): the timer makes its undo entry. */
-    void noteFinishedGesture() noexcept { gesturePending = true; }
+    /** A gesture finished without the mouse (a typed value, a menu choice): the timer makes its
+        undo entry. */
+    void noteFinishedGesture() noexcept override { gesturePending = true; }
     /** Every 250 ms: the undo entry of a finished gesture. */
     void timerCallback() override;
 

@@ -4,6 +4,7 @@
 
 #include "processor/StartFile.h"
 #include "tests/processor/PresetTestSupport.h"
+#include "tests/ui/WidgetTestSupport.h"
 
 #include "ui/Help.h"
 #include "ui/Segmented.h"
@@ -362,6 +363,44 @@ TEST_F (UndoCommit, aWheelTurnGivesOneEntry)
     editor->mouseWheelMove (mouseEventOn (content().column), {});
     editor->timerCallback();
     EXPECT_EQ (newEntries(), 1);
+}
+
+// Return in a value entry and a popup menu's choice are no mouse release over the editor: the
+// control itself tells the window, or the change would be folded into the next entry.
+TEST_F (UndoCommit, aTypedValueAndAMenuResetEachGiveOneEntry)
+{
+    auto& mix = content().column.getMixKnob();
+    const float before = processor.parameters.getRawParameterValue ("mix")->load();
+
+    mix.showValueEntry();
+    auto* entry = mix.getValueEntry();
+    ASSERT_NE (entry, nullptr);
+    entry->setText ("42", false);
+    entry->onReturnKey();
+    testing::runMessages();
+    editor->timerCallback();
+    EXPECT_EQ (newEntries(), 1);
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("mix")->load(), 42.0f);
+
+    mix.handleMenuChoice (2); // "Reset to default"
+    editor->timerCallback();
+    EXPECT_EQ (newEntries(), 2);
+
+    {
+        const auto lock = processor.lockServices();
+        processor.history.undo();
+    }
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("mix")->load(), 42.0f);
+    {
+        const auto lock = processor.lockServices();
+        processor.history.undo();
+    }
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("mix")->load(), before);
+    {
+        const auto lock = processor.lockServices();
+        processor.history.redo();
+    }
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("mix")->load(), 42.0f);
 }
 
 TEST_F (UndoCommit, nothingIsCommittedWhileAButtonIsStillDown)

@@ -6,7 +6,7 @@
 #include "engine/Curves.h"
 #include "processor/ParameterText.h"
 #include "ui/Typefaces.h"
-#include "ui/VelmorEditor.h"
+#include "ui/FinishedGesture.h"
 #include "ui/views/ViewParameters.h"
 #include "ui/ValueEntry.h"
 
@@ -370,8 +370,7 @@ void SpectrumView::finishValueEntry (bool commit)
                           : std::max (limitsApartAbove * getRealValue (*focusLo), value);
         writeRealValueAsGesture (&limit, value);
         // Return is no mouse event: the window is told, so that the value gets its undo entry.
-        if (auto* window = findParentComponentOfClass<VelmorEditor>())
-            window->noteFinishedGesture();
+        noteFinishedGesture (*this);
     }
 
     // Removed one message later: this may run inside the editor's own callback. Only the
