@@ -741,8 +741,9 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         }
         else
         {
-            spans[count++] = { record.first, record.end };
-            spans[count++] = { first, end };
+            // One span over the old and the new rows: when the curves moved by more than their
+            // rows' height, the rows between the two changed from background to fill or back.
+            spans[count++] = { std::min (record.first, first), std::max (record.end, end) };
             spans[count++] = { record.keyFirst, record.keyEnd };
         }
         spans[count++] = { keyFirst, keyEnd };
