@@ -114,18 +114,45 @@ void drawHelpLine (juce::Graphics& g, const juce::String& title, const juce::Str
                    juce::Rectangle<float> area, float height,
                    juce::Colour titleColour, juce::Colour textColour)
 {
-    juce::AttributedString line;
-    line.setLineSpacing (0.35f * height);
-    line.setJustification (juce::Justification::centredLeft);
-
-    if (title.isNotEmpty())
-        line.append (text.isNotEmpty() ? title + "   " : title,
-                     makeFont (height, medium, 0.0f, false), titleColour);
-    if (text.isNotEmpty())
-        line.append (text, makeFont (height, regular, 0.0f, false), textColour);
+    const auto build = [&] (const juce::String& shownText)
+    {
+        juce::AttributedString line;
+        line.setLineSpacing (0.35f * height);
+        line.setJustification (juce::Justification::centredLeft);
+        if (title.isNotEmpty())
+            line.append (shownText.isNotEmpty() ? title + "   " : title,
+                         makeFont (height, medium, 0.0f, false), titleColour);
+        if (shownText.isNotEmpty())
+            line.append (shownText, makeFont (height, regular, 0.0f, false), textColour);
+        return line;
+    };
 
     juce::TextLayout layout;
-    layout.createLayout (line, area.getWidth());
+    layout.createLayout (build (text), area.getWidth());
+
+    // A text that wraps into more lines than the area holds would show the clipped halves of
+    // two lines: it is cut after the last word that still fits on one line, with an ellipsis.
+    if (layout.getNumLines() > 1 && layout.getHeight() > area.getHeight() && text.isNotEmpty())
+    {
+        const auto words = juce::StringArray::fromTokens (text, " ", {});
+        const auto shortened = [&words] (int kept)
+        {
+            juce::StringArray start (words);
+            start.removeRange (kept, start.size() - kept);
+            return start.joinIntoString (" ") + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+        };
+        int lo = 0, hi = words.size() - 1; // the most words kept for which one line results
+        while (lo < hi)
+        {
+            const int mid = (lo + hi + 1) / 2;
+            layout.createLayout (build (shortened (mid)), area.getWidth());
+            if (layout.getNumLines() <= 1)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        layout.createLayout (build (shortened (lo)), area.getWidth());
+    }
     const float layoutHeight = layout.getHeight();
 
     juce::Graphics::ScopedSaveState saved (g);

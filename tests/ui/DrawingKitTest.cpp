@@ -309,6 +309,26 @@ TEST_F (HelpLineTest, staysInsideItsArea)
     EXPECT_TRUE (narrow.toNearestIntEdges().contains (ink)) << ink.toString();
 }
 
+// The status strip is one line high: a help text too long for it shows as one whole line that
+// ends in an ellipsis, not as the clipped halves of two.
+TEST_F (HelpLineTest, aTextTooLongForTheStripIsCutToOneLine)
+{
+    const juce::Rectangle<float> strip { 10.0f, 0.0f, 380.0f, 24.0f };
+    const juce::String longText ("The glowing shape is your music and the fine glowing line is the key. Where the "
+                                 "music steps down under a faint line, the line is where the music was.");
+    const auto cut = help ("The picture", longText, strip);
+    const auto oneLine = help ("The picture", "The glowing shape", strip);
+    writePicture (cut, "help-line-cut");
+
+    const auto cutInk = inkBounds (cut), lineInk = inkBounds (oneLine);
+    ASSERT_FALSE (cutInk.isEmpty());
+    // Same rows as a text that fits on one line, and running on to near the strip's end.
+    EXPECT_NEAR (cutInk.getY(), lineInk.getY(), 2);
+    EXPECT_NEAR (cutInk.getBottom(), lineInk.getBottom(), 2);
+    EXPECT_GT (cutInk.getRight(), strip.getRight() - 60.0f);
+    EXPECT_TRUE (strip.toNearestIntEdges().contains (cutInk)) << cutInk.toString();
+}
+
 TEST_F (DrawingKitTest, capsTextIsUpperCaseAndSpacedOut)
 {
     const float h = 11.503906f;
