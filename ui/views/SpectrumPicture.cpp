@@ -35,10 +35,13 @@ inline Lanes load16 (const std::uint8_t* p) noexcept
 
 inline Lanes lanesOf (const int c[4]) noexcept { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (c)); }
 
-/** v += (c - v) x w, channels x 16, w x 4096 (the shift rounds toward minus infinity). */
+/** v += (c - v) x w, channels x 16, w x 4096 (the shift rounds toward minus infinity).
+    c - v and w fit in 16 bits, so one 16-bit multiply-add per lane (w against the low half,
+    0 against the high half) gives the exact 32-bit product at a fraction of a 32-bit multiply. */
 inline Lanes blend (Lanes v, Lanes c, int w) noexcept
 {
-    return _mm_add_epi32 (v, _mm_srai_epi32 (_mm_mullo_epi32 (_mm_sub_epi32 (c, v), _mm_set1_epi32 (w)), 12));
+    const Lanes product = _mm_madd_epi16 (_mm_sub_epi32 (c, v), _mm_set1_epi32 (w & 0xffff));
+    return _mm_add_epi32 (v, _mm_srai_epi32 (product, 12));
 }
 
 /** Writes (v + add) / 16, truncated and held to 0..255. */
