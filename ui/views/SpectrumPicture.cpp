@@ -295,22 +295,30 @@ inline void copyRows (const ColumnJob& job, const std::uint8_t* source, int from
         copyPixel (out, in);
 }
 
-/** Row r of the job's key line, over what the column shows there. */
-inline void shadeKeyRow (const ColumnJob& job, int r) noexcept
+/** Rows from..to - 1 of the job's key line, over what the column shows there. */
+inline void shadeKeyRows (const ColumnJob& job, int from, int to) noexcept
 {
-    const int centre4 = 4 * r + 2;
-    const int v = std::abs (centre4 - job.key4) - job.keyHalfSlope4;
-    const int across = v > 0 ? (job.keyCos * v) >> 12 : 0;
-    const int dist = std::max ({ across, job.keyMin4 - centre4, centre4 - job.keyMax4 });
-    if (dist - job.keyCore4 >= job.kernelLength[4])
-        return;
-    std::uint8_t* out = job.picture + r * job.lineStride;
-    Lanes px = blend (load16At (out, r, job.wideRows), lanesOf (job.glowColour),
-                      mul (job.glowStrength, job.kernels[4][std::max (dist - job.keyCore4, 0)]));
-    const int w = job.keyCore4 + 2 - dist;
-    if (w > 0)
-        px = blend (px, lanesOf (job.lineColour), job.lineStrength * std::min (w, 4) / 4);
-    store16 (out, px, 8);
+    const int stride = job.lineStride, wideRows = job.wideRows;
+    const int key4 = job.key4, halfSlope4 = job.keyHalfSlope4, keyCos = job.keyCos;
+    const int keyMin4 = job.keyMin4, keyMax4 = job.keyMax4, core4 = job.keyCore4;
+    const int* const k4 = job.kernels[4];
+    const int len4 = job.kernelLength[4], glowStrength = job.glowStrength, lineStrength = job.lineStrength;
+    const Lanes glowColour = lanesOf (job.glowColour), lineColour = lanesOf (job.lineColour);
+    std::uint8_t* out = job.picture + from * stride;
+    for (int r = from; r < to; ++r, out += stride)
+    {
+        const int centre4 = 4 * r + 2;
+        const int v = std::abs (centre4 - key4) - halfSlope4;
+        const int across = v > 0 ? (keyCos * v) >> 12 : 0;
+        const int dist = std::max ({ across, keyMin4 - centre4, centre4 - keyMax4 });
+        if (dist - core4 >= len4)
+            continue;
+        Lanes px = blend (load16At (out, r, wideRows), glowColour, mul (glowStrength, k4[std::max (dist - core4, 0)]));
+        const int w = core4 + 2 - dist;
+        if (w > 0)
+            px = blend (px, lineColour, lineStrength * std::min (w, 4) / 4);
+        store16 (out, px, 8);
+    }
 }
 } // namespace
 
@@ -333,8 +341,7 @@ void composeColumn (const ColumnJob& job, int from, int to) noexcept
 
 void shadeKeyLine (const ColumnJob& job) noexcept
 {
-    for (int r = job.keyFirst; r < job.keyEnd; ++r)
-        shadeKeyRow (job, r);
+    shadeKeyRows (job, job.keyFirst, job.keyEnd);
 }
 
 namespace
@@ -383,11 +390,7 @@ void shadeKeyLinesInBands (const std::vector<ColumnJob>& jobs, int pixelStride) 
             }
         for (int r0 = from; r0 < to; r0 += band)
             for (size_t j = j0; j < j1; ++j)
-            {
-                const int rowEnd = std::min (r0 + band, jobs[j].keyEnd);
-                for (int r = std::max (r0, jobs[j].keyFirst); r < rowEnd; ++r)
-                    shadeKeyRow (jobs[j], r);
-            }
+                shadeKeyRows (jobs[j], std::max (r0, jobs[j].keyFirst), std::min (r0 + band, jobs[j].keyEnd));
         j0 = j1;
     }
 }
