@@ -33,20 +33,6 @@ inline Lanes load16 (const std::uint8_t* p) noexcept
     return _mm_slli_epi32 (_mm_cvtepu8_epi32 (_mm_cvtsi32_si128 (bytes)), 4);
 }
 
-/** load16 through one 4-byte read, for a pixel that is not the image's last byte triple. */
-inline Lanes load16Wide (const std::uint8_t* p) noexcept
-{
-    std::uint32_t bytes;
-    std::memcpy (&bytes, p, 4);
-    return _mm_slli_epi32 (_mm_cvtepu8_epi32 (_mm_cvtsi32_si128 ((int) (bytes & 0xffffffu))), 4);
-}
-
-/** The pixel at p of row r, read wide wherever a fourth byte follows it inside the image. */
-inline Lanes load16At (const std::uint8_t* p, int r, int wideRows) noexcept
-{
-    return r < wideRows ? load16Wide (p) : load16 (p);
-}
-
 inline Lanes lanesOf (const int c[4]) noexcept { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (c)); }
 
 /** v += (c - v) x w, channels x 16, w x 4096 (the shift rounds toward minus infinity).
@@ -205,83 +191,67 @@ void boxMean (std::vector<float>& values, int r, std::vector<double>& prefix)
     }
 }
 
-/** Rows from..to - 1 between the first row and the cut line's lower edge: the background, the
-    music shape's coverage, the glow above the cut line and the glow along the music line. The
-    job's values are held in locals: the pixel stores could otherwise alias them. */
-inline void composeUpperRows (const ColumnJob& job, int from, int to) noexcept
+/** A row between the first row and the cut line's lower edge: the background, the music
+    shape's coverage, the glow above the cut line and the glow along the music line. */
+inline void composeUpperRow (const ColumnJob& job, int r) noexcept
 {
-    const int stride = job.lineStride, wideRows = job.wideRows;
-    const std::uint8_t* bg = job.background + from * stride;
-    const std::uint8_t* fl = job.fill + from * stride;
-    std::uint8_t* out = job.picture + from * stride;
-    const int* const rowFade = job.rowFade;
-    const int* const noise = job.noise;
-    const int* const k2 = job.kernels[2];
-    const int* const k3 = job.kernels[3];
-    const int len2 = job.kernelLength[2], len3 = job.kernelLength[3];
-    const int fadeWeight = job.fadeWeight, musicStart = job.musicStart, musicEnd = job.musicEnd, cutStart = job.cutStart;
-    const int musicCos = job.musicCos, cutCos = job.cutCos, music4 = job.music4, cut4 = job.cut4;
-    const int innerGlow = job.innerGlow, darkFalloff = job.darkFalloff, glowAbove = job.glowAbove, musicGlow = job.musicGlow;
-    const Lanes darker = lanesOf (job.darker), cutColour = lanesOf (job.cutColour), lighter = lanesOf (job.lighter);
-    for (int r = from; r < to; ++r, bg += stride, fl += stride, out += stride)
+    const int stride = job.lineStride;
+    const std::uint8_t* bg = job.background + r * stride;
+    const std::uint8_t* fl = job.fill + r * stride;
+    std::uint8_t* out = job.picture + r * stride;
+    const int fade = job.rowFade != nullptr ? 4096 - mul (job.fadeWeight, job.rowFade[r]) : 4096;
+    const int centre4 = 4 * r + 2;
+    Lanes v = load16 (bg);
+    int covered = 0;
+    if (r >= job.musicStart)
     {
-        const int fade = rowFade != nullptr ? 4096 - mul (fadeWeight, rowFade[r]) : 4096;
-        const int centre4 = 4 * r + 2;
-        Lanes v = load16At (bg, r, wideRows);
-        int covered = 0;
-        if (r >= musicStart)
+        int am = 4096, au = 0;
+        if (r < job.musicEnd)
+            am = std::clamp (2048 + job.musicCos * (centre4 - job.music4) / 4, 0, 4096);
+        if (r >= job.cutStart)
+            au = std::clamp (2048 + job.cutCos * (centre4 - job.cut4) / 4, 0, 4096);
+        covered = std::min (am, au);
+        // The shape under the cut line fully, the band between the two lines at 24 %.
+        v = blend (v, load16 (fl), covered + ((983 * (am - covered)) >> 12));
+        if (covered > 0)
         {
-            int am = 4096, au = 0;
-            if (r < musicEnd)
-                am = std::clamp (2048 + musicCos * (centre4 - music4) / 4, 0, 4096);
-            if (r >= cutStart)
-                au = std::clamp (2048 + cutCos * (centre4 - cut4) / 4, 0, 4096);
-            covered = std::min (am, au);
-            // The shape under the cut line fully, the band between the two lines at 24 %.
-            v = blend (v, load16At (fl, r, wideRows), covered + ((983 * (am - covered)) >> 12));
-            if (covered > 0)
-            {
-                const int lift = 4096 - mul (innerGlow, covered);
-                v = blend (v, darker, mul (mul (mul (lift, darkFalloff), covered), fade));
-                v = blend (v, cutColour, mul (mul (innerGlow, covered), fade));
-            }
+            const int lift = 4096 - mul (job.innerGlow, covered);
+            v = blend (v, lanesOf (job.darker), mul (mul (mul (lift, job.darkFalloff), covered), fade));
+            v = blend (v, lanesOf (job.cutColour), mul (mul (job.innerGlow, covered), fade));
         }
-        const int open = 4096 - covered;
-        const int above = cut4 - centre4;
-        if (above < len2)
-            v = blend (v, cutColour, mul (mul (mul (glowAbove, k2[std::max (above, 0)]), open), fade));
-        if (musicGlow > 0)
-        {
-            const int d = (musicCos * std::abs (centre4 - music4)) >> 12;
-            if (d < len3)
-                v = blend (v, lighter, mul (mul (mul (musicGlow, k3[d]), open), fade));
-        }
-        store16 (out, v, noise[(r & 63) * 64]);
     }
+    const int open = 4096 - covered;
+    const int above = job.cut4 - centre4;
+    if (above < job.kernelLength[2])
+        v = blend (v, lanesOf (job.cutColour), mul (mul (mul (job.glowAbove, job.kernels[2][std::max (above, 0)]), open), fade));
+    if (job.musicGlow > 0)
+    {
+        const int d = (job.musicCos * std::abs (centre4 - job.music4)) >> 12;
+        if (d < job.kernelLength[3])
+            v = blend (v, lanesOf (job.lighter), mul (mul (mul (job.musicGlow, job.kernels[3][d]), open), fade));
+    }
+    store16 (out, v, job.noise[(r & 63) * 64]);
 }
 
 /** Rows from..to - 1 under the cut line: the fill, darkened with depth, with the inner glow
     near the line. */
 inline void composeLowerRows (const ColumnJob& job, int from, int to) noexcept
 {
-    const int stride = job.lineStride, wideRows = job.wideRows;
+    const int stride = job.lineStride;
     const std::uint8_t* fl = job.fill + from * stride;
     std::uint8_t* out = job.picture + from * stride;
     const int* const k0 = job.kernels[0];
     const int* const k1 = job.kernels[1];
-    const int* const rowFade = job.rowFade;
-    const int* const noise = job.noise;
     const int len0 = job.kernelLength[0], len1 = job.kernelLength[1];
-    const int fadeWeight = job.fadeWeight, cut4 = job.cut4, darkFalloff = job.darkFalloff, innerGlow = job.innerGlow;
     const Lanes darker = lanesOf (job.darker), cutColour = lanesOf (job.cutColour);
     for (int r = from; r < to; ++r, fl += stride, out += stride)
     {
-        const int fade = rowFade != nullptr ? 4096 - mul (fadeWeight, rowFade[r]) : 4096;
-        const int d = std::max (4 * r + 2 - cut4, 0);
-        Lanes v = blend (load16At (fl, r, wideRows), darker, mul (mul (darkFalloff, k1[std::min (d, len1)]), fade));
+        const int fade = job.rowFade != nullptr ? 4096 - mul (job.fadeWeight, job.rowFade[r]) : 4096;
+        const int d = std::max (4 * r + 2 - job.cut4, 0);
+        Lanes v = blend (load16 (fl), darker, mul (mul (job.darkFalloff, k1[std::min (d, len1)]), fade));
         if (d < len0)
-            v = blend (v, cutColour, mul (mul (innerGlow, k0[d]), fade));
-        store16 (out, v, noise[(r & 63) * 64]);
+            v = blend (v, cutColour, mul (mul (job.innerGlow, k0[d]), fade));
+        store16 (out, v, job.noise[(r & 63) * 64]);
     }
 }
 
@@ -295,30 +265,22 @@ inline void copyRows (const ColumnJob& job, const std::uint8_t* source, int from
         copyPixel (out, in);
 }
 
-/** Rows from..to - 1 of the job's key line, over what the column shows there. */
-inline void shadeKeyRows (const ColumnJob& job, int from, int to) noexcept
+/** Row r of the job's key line, over what the column shows there. */
+inline void shadeKeyRow (const ColumnJob& job, int r) noexcept
 {
-    const int stride = job.lineStride, wideRows = job.wideRows;
-    const int key4 = job.key4, halfSlope4 = job.keyHalfSlope4, keyCos = job.keyCos;
-    const int keyMin4 = job.keyMin4, keyMax4 = job.keyMax4, core4 = job.keyCore4;
-    const int* const k4 = job.kernels[4];
-    const int len4 = job.kernelLength[4], glowStrength = job.glowStrength, lineStrength = job.lineStrength;
-    const Lanes glowColour = lanesOf (job.glowColour), lineColour = lanesOf (job.lineColour);
-    std::uint8_t* out = job.picture + from * stride;
-    for (int r = from; r < to; ++r, out += stride)
-    {
-        const int centre4 = 4 * r + 2;
-        const int v = std::abs (centre4 - key4) - halfSlope4;
-        const int across = v > 0 ? (keyCos * v) >> 12 : 0;
-        const int dist = std::max ({ across, keyMin4 - centre4, centre4 - keyMax4 });
-        if (dist - core4 >= len4)
-            continue;
-        Lanes px = blend (load16At (out, r, wideRows), glowColour, mul (glowStrength, k4[std::max (dist - core4, 0)]));
-        const int w = core4 + 2 - dist;
-        if (w > 0)
-            px = blend (px, lineColour, lineStrength * std::min (w, 4) / 4);
-        store16 (out, px, 8);
-    }
+    const int centre4 = 4 * r + 2;
+    const int v = std::abs (centre4 - job.key4) - job.keyHalfSlope4;
+    const int across = v > 0 ? (job.keyCos * v) >> 12 : 0;
+    const int dist = std::max ({ across, job.keyMin4 - centre4, centre4 - job.keyMax4 });
+    if (dist - job.keyCore4 >= job.kernelLength[4])
+        return;
+    std::uint8_t* out = job.picture + r * job.lineStride;
+    Lanes px = blend (load16 (out), lanesOf (job.glowColour),
+                      mul (job.glowStrength, job.kernels[4][std::max (dist - job.keyCore4, 0)]));
+    const int w = job.keyCore4 + 2 - dist;
+    if (w > 0)
+        px = blend (px, lanesOf (job.lineColour), job.lineStrength * std::min (w, 4) / 4);
+    store16 (out, px, 8);
 }
 } // namespace
 
@@ -331,8 +293,8 @@ void composeColumn (const ColumnJob& job, int from, int to) noexcept
     copyRows (job, job.background, r, backgroundEnd);
     r = std::max (r, backgroundEnd);
     const int upperEnd = std::min (to, std::min (job.cutEnd, job.end));
-    composeUpperRows (job, r, upperEnd);
-    r = std::max (r, upperEnd);
+    for (; r < upperEnd; ++r)
+        composeUpperRow (job, r);
     const int lowerEnd = std::min (to, job.end);
     composeLowerRows (job, r, lowerEnd);
     r = std::max (r, lowerEnd);
@@ -341,7 +303,8 @@ void composeColumn (const ColumnJob& job, int from, int to) noexcept
 
 void shadeKeyLine (const ColumnJob& job) noexcept
 {
-    shadeKeyRows (job, job.keyFirst, job.keyEnd);
+    for (int r = job.keyFirst; r < job.keyEnd; ++r)
+        shadeKeyRow (job, r);
 }
 
 namespace
@@ -390,7 +353,11 @@ void shadeKeyLinesInBands (const std::vector<ColumnJob>& jobs, int pixelStride) 
             }
         for (int r0 = from; r0 < to; r0 += band)
             for (size_t j = j0; j < j1; ++j)
-                shadeKeyRows (jobs[j], std::max (r0, jobs[j].keyFirst), std::min (r0 + band, jobs[j].keyEnd));
+            {
+                const int rowEnd = std::min (r0 + band, jobs[j].keyEnd);
+                for (int r = std::max (r0, jobs[j].keyFirst); r < rowEnd; ++r)
+                    shadeKeyRow (jobs[j], r);
+            }
         j0 = j1;
     }
 }
@@ -597,7 +564,6 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
 
     ColumnJob job;
     job.lineStride = picture.lineStride;
-    job.wideRows = height - 1;
     for (int k = 0; k < 5; ++k)
     {
         job.kernels[k] = glowKernels[(size_t) k].data();

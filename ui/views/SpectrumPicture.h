@@ -42,7 +42,6 @@ struct ColumnJob
     const std::uint8_t* fill = nullptr;
     std::uint8_t* picture = nullptr;
     int lineStride = 0;
-    int wideRows = 0; // rows above the image's last, whose pixels may be read 4 bytes at once
     const int* kernels[5] {};
     int kernelLength[5] {};
     const int* noise = nullptr;   // the dither tile at this column: index (row mod 64) x 64
