@@ -35,10 +35,13 @@ inline Lanes load16 (const std::uint8_t* p) noexcept
 
 inline Lanes lanesOf (const int c[4]) noexcept { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (c)); }
 
-/** v += (c - v) x w, channels x 16, w x 4096 (the shift rounds toward minus infinity). */
+/** v += (c - v) x w, channels x 16, w x 4096 (the shift rounds toward minus infinity).
+    c - v and w fit in 16 bits, so one 16-bit multiply-add per lane (w against the low half,
+    0 against the high half) gives the exact 32-bit product at a fraction of a 32-bit multiply. */
 inline Lanes blend (Lanes v, Lanes c, int w) noexcept
 {
-    return _mm_add_epi32 (v, _mm_srai_epi32 (_mm_mullo_epi32 (_mm_sub_epi32 (c, v), _mm_set1_epi32 (w)), 12));
+    const Lanes product = _mm_madd_epi16 (_mm_sub_epi32 (c, v), _mm_set1_epi32 (w & 0xffff));
+    return _mm_add_epi32 (v, _mm_srai_epi32 (product, 12));
 }
 
 /** Writes (v + add) / 16, truncated and held to 0..255. */
@@ -570,10 +573,10 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
 
     const float bottom = plot.getBottom() * s;
     const int lastRow = juce::jlimit (0, height, (int) std::ceil (bottom));
-    // Rows below the plot are the background's; with force they are copied once here.
-    if (force && lastRow < height)
-        std::memcpy (picture.getLinePointer (lastRow), background.getLinePointer (lastRow),
-                     (size_t) (picture.lineStride * (height - lastRow)));
+    // With force the whole background is copied once here, in one piece: the rows below the
+    // plot stay so, and the columns are composed over the rest.
+    if (force)
+        std::memcpy (picture.getLinePointer (0), background.getLinePointer (0), (size_t) (picture.lineStride * height));
     const float reach[5] { (float) job.kernelLength[0] / 4.0f, (float) job.kernelLength[1] / 4.0f,
                            (float) job.kernelLength[2] / 4.0f, (float) job.kernelLength[3] / 4.0f,
                            (float) job.kernelLength[4] / 4.0f };
@@ -777,10 +780,7 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
 
     composeInBands (columnJobs, picture.pixelStride);
 
-    // With force the background above each column's first row, and always the fill tails.
-    if (force)
-        copyColumnStretches (background, picture, width, [] (int) { return 0; },
-                             [this] (int c) { return columnCache[(size_t) c].first; });
+    // The fill tails.
     copyColumnStretches (fill, picture, width, [this] (int c) { return fillTailFrom[(size_t) c]; },
                          [lastRow] (int) { return lastRow; });
 

@@ -74,6 +74,7 @@ TEST_P (SpectrumPictureDisplays, backgroundFillAndKeyLineLieWhereTheFormulasPutT
     const auto& view = *fx.view;
     const auto& picture = view.pictureImage;
     testing::writeTestPicture (picture, juce::String ("spectrum-") + d.name + "-x" + juce::String ((int) s));
+    testing::writeRawPicture (picture, juce::String ("spectrum-") + d.name + "-x" + juce::String ((int) s));
 
     // The palette's background, untouched, above the curves between the limits.
     const int c700 = (int) (view.frequencyToX (700.0f) * s);
