@@ -257,7 +257,7 @@ TEST_F (SpectrumGuidanceTest, aChangeOfReceiversAloneRepaintsTheCardAndTheStatus
     EXPECT_EQ (view->shownGuidance.title, "");
 }
 
-TEST_F (SpectrumGuidanceTest, theHoverHelpExplainsThePartUnderThePointer)
+TEST_F (SpectrumGuidanceTest, theHoverHelpExplainsWhatIsUnderThePointer)
 {
     struct Help
     {

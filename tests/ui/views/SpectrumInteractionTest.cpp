@@ -384,7 +384,7 @@ TEST_F (SpectrumInEditorTest, theWindowPassesEscapeToThePinnedViewAndLeavesOther
     EXPECT_EQ (v.pinnedSide, 0);
     EXPECT_FALSE (editor->getWantsKeyboardFocus());
 }
-TEST_F (SpectrumInEditorTest, theStatusStripExplainsThePartOfThePictureUnderThePointer)
+TEST_F (SpectrumInEditorTest, theStatusStripExplainsWhatIsUnderThePointerInThePicture)
 {
     openEditor();
     auto& v = spectrum();
