@@ -8,14 +8,14 @@
 
 namespace velmor
 {
-namespace
-{
-/** The minus sign U+2212 that the texts show in place of "-"; built once, read-only after. */
 const juce::String& minusSign()
 {
     static const juce::String sign (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
     return sign;
 }
+
+namespace
+{
 
 /** The magnitude of value with exactly `decimals` decimals (1 to 6), rounded half up on the
     value as it reads in decimal, with "-" in front of a negative value; empty when the value

@@ -24,6 +24,9 @@ namespace velmor
     shows "1.5 ms" for 1.5 seconds. */
 [[nodiscard]] bool textCarriesUnit (const juce::String& id);
 
+/** The minus sign U+2212 that every value text shows in place of "-"; built once. */
+[[nodiscard]] const juce::String& minusSign();
+
 /** The number text behind the value texts: with 1 or 2 decimals the magnitude is rounded half
     up at the last decimal as the number reads in decimal (0.45f gives "0.5"), with 0 decimals
     it is the stream form (up to six significant digits); trailing zeros and a trailing point

@@ -1,5 +1,7 @@
 #include "ui/DrawingKit.h"
 
+#include "processor/ParameterText.h"
+
 #include <cmath>
 
 namespace velmor::ui
@@ -196,8 +198,7 @@ juce::String formatFrequency (float hz)
 
 const juce::String& minusSign()
 {
-    static const juce::String minus (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
-    return minus;
+    return velmor::minusSign(); // the value texts' own
 }
 
 } // namespace velmor::ui

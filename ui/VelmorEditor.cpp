@@ -390,9 +390,11 @@ void VelmorEditor::showHelp()
 
 void VelmorEditor::closeSaveOverlayLater()
 {
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VelmorEditor> (this)]
+    // Only the overlay that asked goes, never one opened since.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VelmorEditor> (this),
+                                      closing = saveOverlay.get()]
                                      {
-                                         if (safe != nullptr)
+                                         if (safe != nullptr && safe->saveOverlay.get() == closing)
                                              safe->saveOverlay.reset();
                                      });
 }

@@ -203,25 +203,15 @@ bool SpectrumView::updateLayers (float scale)
 void SpectrumView::computeFadeWeights (float scale)
 {
     const int w = pixelsFor (getWidth(), scale);
-    const float lo = std::log2 (std::max (getRealValue (*focusLo), 1.0f));
-    const float hi = std::log2 (std::max (getRealValue (*focusHi), 1.0f));
+    const float lo = getRealValue (*focusLo), hi = getRealValue (*focusHi);
     const float edgeLoOct = getRealValue (*edgeLo), edgeHiOct = getRealValue (*edgeHi);
     const float softLo = getRealValue (*smoothLo) * 0.01f, softHi = getRealValue (*smoothHi) * 0.01f;
 
+    // What the engine leaves out at each column's frequency: the complement of its own weight.
     fadeWeights.resize ((size_t) w);
     for (int i = 0; i < w; ++i)
-    {
-        const float g = std::log2 (std::max (xToFrequency (((float) i + 0.5f) / scale), 1.0f));
-        const float dHi = hi - g;
-        const float l = dHi >= 0.0f ? 1.0f
-                        : (edgeHiOct <= 0.001f || dHi <= -edgeHiOct) ? 0.0f
-                                                                      : dsp::softStep (dHi / edgeHiOct + 1.0f, softHi);
-        const float dLo = g - lo;
-        const float m = dLo >= 0.0f ? 1.0f
-                        : (edgeLoOct <= 0.001f || dLo <= -edgeLoOct) ? 0.0f
-                                                                      : dsp::softStep (dLo / edgeLoOct + 1.0f, softLo);
-        fadeWeights[(size_t) i] = 1.0f - m * l;
-    }
+        fadeWeights[(size_t) i] = 1.0f - dsp::focusWeight (xToFrequency (((float) i + 0.5f) / scale), lo, hi,
+                                                          edgeLoOct, edgeHiOct, softLo, softHi);
 
     // Two forward and backward one-pole passes: a time constant of 0.13 octave.
     const float c = std::exp (-1.0f / std::max (0.013f * plotBounds.getWidth() * scale, 1.0f));

@@ -507,8 +507,7 @@ void SpectrumView::prepareColumnCurves()
         const float weight = shownKeyWeight[band];
         const float f = xToFrequency (point.x);
         const float heightShare = juce::jlimit (0.0f, 1.0f, (plot.getBottom() - point.y) / plot.getHeight());
-        const float st = juce::jlimit (0.0f, 1.0f, (heightShare - 0.18f) / 0.68f);
-        const float u = st * st * (3.0f - 2.0f * st);
+        const float u = smoothStep01 ((heightShare - 0.18f) / 0.68f);
         const float v = std::pow (1.0f - u, 1.3f);
         const auto line = frequencyColour (f, 0.7f + 0.285f * u, 0.015f + 0.165f * v, 1.0f);
         const auto glow = frequencyColour (f, 0.58f + 0.1f * u, 0.23f, 1.0f);
