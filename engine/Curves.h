@@ -15,6 +15,20 @@ struct EnvelopeCoefficients
     int holdHops = 0;      // hops the first stage holds before it releases
 };
 
+/** The release and hold that automatic timing puts in force for a holding amount a (0..1) of
+    the key: up to three times the release and 120 ms more hold. The engine's timing and the
+    timing picture's held-key curve both come from here. */
+struct HeldTiming
+{
+    float releaseMs = 0.0f;
+    float holdMs = 0.0f;
+};
+
+[[nodiscard]] inline HeldTiming heldTiming (float a, float releaseMs, float holdMs) noexcept
+{
+    return { (2.0f * a + 1.0f) * releaseMs, holdMs + 120.0f * a };
+}
+
 /** One two-stage envelope: stage 1 attacks, holds and releases toward a goal, stage 2
     follows stage 1. */
 struct EnvelopeState

@@ -107,7 +107,7 @@ void Engine::updateKeyHolds() noexcept
     if (absenceSeconds < kHeldLearningS)
         learnedHeld += f.heldLearning * (s - learnedHeld);
 
-    // Automatic timing: up to three times the release and 120 ms more hold.
+    // Automatic timing: the release and hold in force for the amount held.
     const float a = settings.autotime ? std::max (learnedHeld, s) : 0.0f;
     const TimingSettings t = timingSettings();
     const bool timingChanged = t.attackMs != timingInputs[0] || t.releaseMs != timingInputs[1]
@@ -119,9 +119,10 @@ void Engine::updateKeyHolds() noexcept
         timingInputs[1] = t.releaseMs;
         timingInputs[2] = t.holdMs;
         timingInputs[3] = t.smooth;
-        timedReleaseMs = (2.0f * a + 1.0f) * t.releaseMs;
+        const HeldTiming held = heldTiming (a, t.releaseMs, t.holdMs);
+        timedReleaseMs = held.releaseMs;
         EnvelopeCoefficients e;
-        computeEnvelopeCoefficients (e, t.attackMs, timedReleaseMs, t.holdMs + 120.0f * a, t.smooth, h);
+        computeEnvelopeCoefficients (e, t.attackMs, held.releaseMs, held.holdMs, t.smooth, h);
         timedRelease1 = e.release1;
         timedRelease2 = e.release2;
         timedHoldHops = e.holdHops;

@@ -22,7 +22,8 @@ namespace velmor::testing
 {
 namespace
 {
-// Keeps the compiler from dropping an allocation that is freed at once.
+// Keeps the compiler from dropping an allocation; what lands here is freed only after its
+// counter is gone, so that a free alone can never make an allocation's row pass.
 void* volatile sink = nullptr;
 
 enum class Kind
@@ -38,6 +39,7 @@ struct Call
     Kind kind;
     bool onlyWithEveryFunction; // the C functions are seen only when they are replaced
     std::function<void()> call;
+    std::function<void()> release = [] {}; // run once the counter is gone
 };
 
 [[nodiscard]] long countOf (const AllocationCounter& counter, Kind kind)
@@ -58,21 +60,23 @@ TEST (AllocationCounter, seesEveryAllocationLockAndWriteFunction)
     std::vector<int> growing;
 
     const Call calls[] = {
-        { "operator new", Kind::allocation, false, [] { sink = new int (1); delete static_cast<int*> (sink); } },
+        { "operator new", Kind::allocation, false, [] { sink = new int (1); }, [] { delete static_cast<int*> (sink); } },
         { "vector growth", Kind::allocation, false, [&growing] { growing.resize (growing.size() + 1000); } },
-        { "std::string", Kind::allocation, false, [] { sink = new std::string (100, 'x'); delete static_cast<std::string*> (sink); } },
+        { "std::string", Kind::allocation, false, [] { sink = new std::string (100, 'x'); },
+          [] { delete static_cast<std::string*> (sink); } },
+        // The next row frees this one's block.
         { "malloc", Kind::allocation, true, [] { sink = std::malloc (10); } },
         { "free", Kind::allocation, true, [] { std::free (sink); } },
-        { "calloc", Kind::allocation, true, [] { sink = std::calloc (4, 4); std::free (sink); } },
-        { "realloc", Kind::allocation, true, [] { sink = std::realloc (nullptr, 64); std::free (sink); } },
-        { "aligned_alloc", Kind::allocation, true, [] { sink = std::aligned_alloc (64, 128); std::free (sink); } },
+        { "calloc", Kind::allocation, true, [] { sink = std::calloc (4, 4); }, [] { std::free (sink); } },
+        { "realloc", Kind::allocation, true, [] { sink = std::realloc (nullptr, 64); }, [] { std::free (sink); } },
+        { "aligned_alloc", Kind::allocation, true, [] { sink = std::aligned_alloc (64, 128); }, [] { std::free (sink); } },
         { "posix_memalign", Kind::allocation, true, []
           {
               void* p = nullptr;
               if (::posix_memalign (&p, 64, 100) == 0)
                   sink = p;
-              std::free (p);
-          } },
+          },
+          [] { std::free (sink); } },
         { "std::mutex", Kind::lock, true, [&mutex] { const std::lock_guard<std::mutex> lock (mutex); } },
         { "try_lock", Kind::lock, true, [&mutex] { if (mutex.try_lock()) mutex.unlock(); } },
         { "recursive mutex", Kind::lock, true, [&recursive] { const std::lock_guard<std::recursive_mutex> lock (recursive); } },
@@ -87,9 +91,12 @@ TEST (AllocationCounter, seesEveryAllocationLockAndWriteFunction)
     {
         if (c.onlyWithEveryFunction && ! AllocationCounter::seesEveryFunction())
             continue;
-        AllocationCounter counter;
-        c.call();
-        EXPECT_GT (countOf (counter, c.kind), 0) << c.what;
+        {
+            AllocationCounter counter;
+            c.call();
+            EXPECT_GT (countOf (counter, c.kind), 0) << c.what;
+        }
+        c.release();
     }
 
     std::fclose (devNull);

@@ -102,7 +102,8 @@ MotionScenario MotionView::buildScenario() const
     s.burstMs = juce::jlimit (60.0f, 480.0f, 5.0f * a + 50.0f);
     const float leadIn = std::max ((s.burstMs + h + 3.0f * r) * 0.06f, 8.0f);
     s.startMs = -l - leadIn;
-    const float tail = autoTimingIsOn() ? 3.0f * r * 2.6f + h + 120.0f : 4.2f * r + h;
+    const auto held = dsp::heldTiming (1.0f, r, h);
+    const float tail = autoTimingIsOn() ? held.releaseMs * 2.6f + held.holdMs : 4.2f * r + h;
     s.spanMs = juce::jlimit (100.0f, 6000.0f, tail + s.burstMs + 20.0f - s.startMs);
     s.stepMs = std::max (s.spanMs / static_cast<float> (kMaxSteps), 0.02f);
     const int n = static_cast<int> (s.spanMs / s.stepMs) + 1;
@@ -139,8 +140,10 @@ std::vector<float> MotionView::simulate (const MotionScenario& scenario) const
 {
     if (! autoTimingIsOn() || scenario.samples.empty())
         return {};
-    return runBurst (scenario, readRealValue (lookahead), readRealValue (attack), 3.0f * readRealValue (release),
-                     readRealValue (hold) + 120.0f, readRealValue (smooth) / 100.0f,
+    // A key that holds fully: the longest timing automatic timing can put in force.
+    const auto held = dsp::heldTiming (1.0f, readRealValue (release), readRealValue (hold));
+    return runBurst (scenario, readRealValue (lookahead), readRealValue (attack), held.releaseMs,
+                     held.holdMs, readRealValue (smooth) / 100.0f,
                      static_cast<int> (scenario.samples.size()));
 }
 

@@ -81,7 +81,8 @@ TEST_F (MotionViewTest, theBurstIsTheEnginesEnvelopeOverTheSameGate)
         const auto held = view.simulate (s);
         if (t.autoTiming)
         {
-            EXPECT_EQ (held, engineRun (s, t.lookahead, get (ids::attack), 3.0f * get (ids::release), get (ids::hold) + 120.0f,
+            const auto longest = dsp::heldTiming (1.0f, get (ids::release), get (ids::hold));
+            EXPECT_EQ (held, engineRun (s, t.lookahead, get (ids::attack), longest.releaseMs, longest.holdMs,
                                         t.smooth / 100.0f));
         }
         else
