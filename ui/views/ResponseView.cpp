@@ -19,8 +19,10 @@ constexpr float kLabelFontHeight = 12.714844f;
 
 juce::String formatSignedInteger (float v)
 {
-    const auto magnitude = juce::String (static_cast<long long> (std::llround (std::abs (v))));
-    return v < -0.5f ? minusSign() + magnitude : magnitude;
+    // The sign comes from the rounded value, so -0.5 reads "−1" and -0.4 reads "0".
+    const long long rounded = std::llround (v);
+    const auto magnitude = juce::String (rounded < 0 ? -rounded : rounded);
+    return rounded < 0 ? minusSign() + magnitude : magnitude;
 }
 
 ResponseView::ResponseView (VelmorProcessor& p) : processor (p)

@@ -19,7 +19,8 @@ class VelmorProcessor;
 
 namespace velmor::ui
 {
-/** The nearest integer to |v| as text, preceded by the minus sign U+2212 when v < -0.5. */
+/** The nearest integer to v (halves away from zero) as text, its sign the minus sign U+2212:
+    a value and its sign come from the same rounding. */
 [[nodiscard]] juce::String formatSignedInteger (float v);
 
 class ResponseView : public juce::Component

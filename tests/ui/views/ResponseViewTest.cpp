@@ -311,7 +311,7 @@ TEST_F (ResponseViewTest, theKeyDotFollowsTheLoudestBandInsideTheLimits)
     EXPECT_NEAR (view.getKeyDotDb(), -30.0f - 120.0f * (1.0f - std::exp (-1.0f)), 1e-3f);
 }
 
-TEST_F (ResponseViewTest, formatSignedIntegerRoundsTheMagnitudeAndUsesTheMinusSign)
+TEST_F (ResponseViewTest, formatSignedIntegerTakesValueAndSignFromOneRoundingWithTheMinusSign)
 {
     const juce::String minus (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
     struct Case
@@ -320,7 +320,9 @@ TEST_F (ResponseViewTest, formatSignedIntegerRoundsTheMagnitudeAndUsesTheMinusSi
         juce::String text;
     };
     for (const auto& c : { Case { -39.37f, minus + "39" }, Case { 13.5f, "14" }, Case { -0.4f, "0" }, Case { 0.4f, "0" },
-                           Case { -0.6f, minus + "1" }, Case { -80.0f, minus + "80" } })
+                           Case { -0.6f, minus + "1" }, Case { -80.0f, minus + "80" },
+                           // Halves round away from zero, the sign with them: never "1" for -0.5.
+                           Case { -0.5f, minus + "1" }, Case { 0.5f, "1" }, Case { -24.5f + 24.0f, minus + "1" } })
         EXPECT_EQ (ui::formatSignedInteger (c.value), c.text) << c.value;
 }
 
