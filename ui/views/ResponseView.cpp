@@ -151,6 +151,8 @@ void ResponseView::advanceKeyDot (double dt)
         if (dsp::focusWeight (f, lo, hi, fadeLo, fadeHi, softLo, softHi) < 0.5f)
             continue;
         const float level = display.keyLevelDb[i].load (std::memory_order_relaxed) + tiltDb * std::log2 (f / 1000.0f);
+        if (std::isnan (level)) // a reading that is not a number counts as none
+            continue;
         target = found ? std::max (target, level) : level;
         found = true;
     }

@@ -41,7 +41,8 @@ public:
     explicit ResponseView (VelmorProcessor& processor);
     ~ResponseView() override;
 
-    /** Follows the loudest key band inside the frequency limits; dt in seconds. */
+    /** Follows the loudest key band inside the frequency limits (a level that is not a
+        number counts as none); dt in seconds. */
     void advanceKeyDot (double dt);
 
     /** Strength 0..1 of the curve as drawn at a key level in dB. */

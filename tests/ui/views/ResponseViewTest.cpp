@@ -8,6 +8,7 @@
 #include "tests/ui/views/ViewTestSupport.h"
 
 #include <cmath>
+#include <limits>
 
 namespace velmor::testing
 {
@@ -309,6 +310,17 @@ TEST_F (ResponseViewTest, theKeyDotFollowsTheLoudestBandInsideTheLimits)
     view.advanceKeyDot (0.25);
     EXPECT_FLOAT_EQ (view.getKeyDotTargetDb(), -150.0f);
     EXPECT_NEAR (view.getKeyDotDb(), -30.0f - 120.0f * (1.0f - std::exp (-1.0f)), 1e-3f);
+
+    // A reading that is not a number counts as none, in whichever band it comes first.
+    for (int i = 0; i < dsp::kBandCount; ++i)
+        display.keyLevelDb[i] = std::numeric_limits<float>::quiet_NaN();
+    display.keyLevelDb[30] = -30.0f;
+    view.advanceKeyDot (0.03);
+    EXPECT_FLOAT_EQ (view.getKeyDotTargetDb(), -30.0f);
+    display.keyLevelDb[30] = std::numeric_limits<float>::quiet_NaN();
+    view.advanceKeyDot (0.03);
+    EXPECT_FLOAT_EQ (view.getKeyDotTargetDb(), -150.0f);
+    EXPECT_TRUE (std::isfinite (view.getKeyDotDb()));
 }
 
 TEST_F (ResponseViewTest, formatSignedIntegerTakesValueAndSignFromOneRoundingWithTheMinusSign)
