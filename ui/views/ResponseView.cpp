@@ -335,8 +335,13 @@ void ResponseView::mouseDrag (const juce::MouseEvent& e)
             break;
         }
         case full:
-            writeRealValue (span, juce::jlimit (1.0f, 48.0f, fullAtGrab + db - readRealValue (threshold)));
+        {
+            // Full above 0 dB is drawn at the right edge: a drag to the left goes on from there,
+            // so the handle stays under the pointer; a drag to the right from the real value.
+            const float from = db < 0.0f ? std::min (fullAtGrab, 0.0f) : fullAtGrab;
+            writeRealValue (span, juce::jlimit (1.0f, 48.0f, from + db - readRealValue (threshold)));
             break;
+        }
         case curve:
             writeRealValue (bias, juce::jlimit (-100.0f, 100.0f, biasAtGrab - static_cast<float> (dy) * k * 1.6f));
             break;

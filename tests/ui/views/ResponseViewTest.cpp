@@ -160,6 +160,29 @@ TEST_F (ResponseViewTest, draggingFullKeepsRangeWithin1To48Db)
     }
 }
 
+TEST_F (ResponseViewTest, fullBeyond0DbFollowsThePointerLeftAndGrowsRight)
+{
+    // Start -10, Range 20: Full (+10 dB) sits at the right edge; dragging it left puts it
+    // under the pointer, dragging it right goes on from its real value.
+    struct Case
+    {
+        float dx, span, handleX;
+    };
+    for (const auto& c : { Case { -30.0f, -30.0f * 84.0f / 316.0f + 10.0f, 304.0f }, Case { -1.0f, 10.0f - 84.0f / 316.0f, 333.0f },
+                           Case { 20.0f, 20.0f + 20.0f * 84.0f / 316.0f, 334.0f } })
+    {
+        SCOPED_TRACE (c.dx);
+        set (ids::threshold, -10.0f);
+        set (ids::span, 20.0f);
+        const auto full = handle (ResponseView::full);
+        ASSERT_FLOAT_EQ (full.x, 334.0f);
+        mouse.drag (full, full + juce::Point<float> (c.dx, 0.0f));
+        EXPECT_NEAR (get (ids::span), c.span, 0.006f);
+        EXPECT_NEAR (handle (ResponseView::full).x, c.handleX, 0.03f);
+        EXPECT_FLOAT_EQ (get (ids::threshold), -10.0f);
+    }
+}
+
 TEST_F (ResponseViewTest, draggingCurveDownMakesItReactLater)
 {
     const auto curve = handle (ResponseView::curve);
