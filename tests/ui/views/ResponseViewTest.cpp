@@ -6,6 +6,7 @@
 #include "engine/Curves.h"
 #include "processor/Parameters.h"
 #include "tests/ui/views/ViewTestSupport.h"
+#include "ui/Typefaces.h"
 
 #include <cmath>
 #include <limits>
@@ -384,6 +385,58 @@ TEST_F (ResponseViewTest, theStartLabelFlipsToTheRightNearTheLeftEdge)
         else
             EXPECT_GT (right, 20 * left + 10) << start;
     }
+}
+
+TEST_F (ResponseViewTest, fullStrengthAndTheHandleLabelsNeverCoverEachOther)
+{
+    const auto faces = ui::Typefaces::getShared(); // the faces once, as an open editor holds them
+    const auto covers = [this]
+    {
+        const auto caption = view.placeFullStrengthCaption().textArea.expanded (1.0f, 0.0f);
+        return caption.isEmpty() || caption.getX() < 0.0f || caption.getRight() > 352.0f
+            || caption.intersects (view.placeHandleLabel (ResponseView::full).textArea)
+            || caption.intersects (view.placeHandleLabel (ResponseView::start).textArea);
+    };
+    int covered = 0;
+    for (float start = -80.0f; start <= 0.0f; start += 0.5f)
+        for (float range = 1.0f; range <= 48.0f; range += 0.5f)
+        {
+            set (ids::threshold, start);
+            set (ids::span, range);
+            covered += covers() ? 1 : 0;
+        }
+    EXPECT_EQ (covered, 0);
+
+    // As painted: over the top line the only ink is that of the two texts, each where its
+    // area says, at Full -29 (the caption at the right end), -12 and -6.
+    for (const float range : { 1.0f, 18.0f, 24.0f })
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            set (ids::threshold, -30.0f);
+            set (ids::span, range);
+            const auto name = "response_full_" + juce::String (static_cast<int> (30.0f - range)) + "_x"
+                              + juce::String (static_cast<int> (scale));
+            const auto image = takePicture (view, name, scale);
+            const auto label = view.placeHandleLabel (ResponseView::full).textArea.expanded (1.5f, 0.0f) * scale;
+            const auto caption = view.placeFullStrengthCaption().textArea.expanded (1.5f, 0.0f) * scale;
+            int inLabel = 0, inCaption = 0, stray = 0;
+            for (int y = static_cast<int> (10.0f * scale); y < static_cast<int> (21.0f * scale); ++y)
+            {
+                const float ground = brightness (image, static_cast<int> (4.0f * scale), y);
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    if (brightness (image, x, y) < ground + 40.0f)
+                        continue;
+                    const juce::Point<float> p { x + 0.5f, y + 0.5f };
+                    inLabel += label.contains (p) ? 1 : 0;
+                    inCaption += caption.contains (p) ? 1 : 0;
+                    stray += label.contains (p) || caption.contains (p) ? 0 : 1;
+                }
+            }
+            EXPECT_GT (inLabel, 10) << name;
+            EXPECT_GT (inCaption, 10) << name;
+            EXPECT_EQ (stray, 0) << name;
+        }
 }
 
 TEST_F (ResponseViewTest, picturesShowTheGridHandlesAndKeyDot)
