@@ -197,12 +197,23 @@ TEST_F (ResponseViewTest, draggingCurveDownMakesItReactLater)
 
 TEST_F (ResponseViewTest, aZeroWidthPlotNeverWritesANonFiniteValue)
 {
-    view.setSize (30, 60); // plot width 0
-    const auto start = handle (ResponseView::start);
-    mouse.drag (start, start + juce::Point<float> (3.0f, 0.0f));
-    EXPECT_TRUE (std::isfinite (get (ids::threshold)));
-    EXPECT_TRUE (std::isfinite (get (ids::span)));
-    EXPECT_GE (get (ids::span), 1.0f);
+    view.setSize (30, 200); // plot width 0: Start and Full one above the other
+    for (const int h : { ResponseView::start, ResponseView::full })
+    {
+        SCOPED_TRACE (h);
+        const auto at = handle (h);
+        ASSERT_EQ (view.findHandleAt (at), h);
+        // Out and back: the drag passes the press again once it has moved (0 px over 0 px).
+        view.mouseDown (mouse.event (at, at));
+        for (const float dx : { 1.0f, 3.0f, 0.0f })
+        {
+            view.mouseDrag (mouse.event (at + juce::Point<float> (dx, 0.0f), at));
+            EXPECT_TRUE (std::isfinite (get (ids::threshold))) << dx;
+            EXPECT_TRUE (std::isfinite (get (ids::span))) << dx;
+            EXPECT_GE (get (ids::span), 1.0f) << dx;
+        }
+        view.mouseUp (mouse.event (at, at, 1, juce::ModifierKeys()));
+    }
 }
 
 TEST_F (ResponseViewTest, aPressWithoutMovementSendsNothing)
