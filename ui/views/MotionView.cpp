@@ -39,6 +39,19 @@ std::vector<float> runBurst (const MotionScenario& s, float lookaheadMs, float a
     return out;
 }
 
+/** The cut at a time, between the two samples around it (the first or last sample outside
+    the window). */
+float cutAt (const MotionScenario& s, float ms)
+{
+    if (s.samples.empty())
+        return 0.0f;
+    const float last = static_cast<float> (s.samples.size() - 1);
+    const float position = juce::jlimit (0.0f, last, (ms - s.startMs) / s.stepMs);
+    const auto i = static_cast<std::size_t> (position);
+    const auto next = std::min (i + 1, s.samples.size() - 1);
+    return s.samples[i] + (s.samples[next] - s.samples[i]) * (position - static_cast<float> (i));
+}
+
 /** Time of sample i as the picture draws it. */
 float drawnTime (const MotionScenario& s, std::size_t i)
 {
@@ -110,29 +123,49 @@ MotionScenario MotionView::buildScenario() const
     s.samples = runBurst (s, l, a, r, h, sm, n);
 
     // The marks: the first reach of 63.2 %, and the first fall to 36.8 % of the peak so far
-    // once the key has ended; a mark never reached sits where the times alone put it.
+    // once the key has ended, each where the curve crosses its level between two samples, so
+    // that the handles sit on the curve however coarse the step. A mark never reached sits
+    // where the times alone put it, on the curve at that time.
     bool attackFound = false, releaseFound = false;
     float peak = 0.0f;
+    float previous = 0.0f;
     for (int i = 0; i < n; ++i)
     {
         const float t = s.startMs + static_cast<float> (i) * s.stepMs;
         const float v = s.samples[static_cast<std::size_t> (i)];
         peak = std::max (peak, v);
+        // The share of the step back to where the curve met level, when it was on the other
+        // side of it one sample before.
+        const auto back = [&] (float level, bool wasOtherSide)
+        {
+            return i > 0 && wasOtherSide ? (v - level) / (v - previous) * s.stepMs : 0.0f;
+        };
         if (! attackFound && v >= kAttackMark)
         {
-            s.attackMarkMs = t;
+            s.attackMarkMs = t - back (kAttackMark, previous < kAttackMark);
+            s.attackMarkCut = kAttackMark;
             attackFound = true;
         }
-        if (! releaseFound && s.burstMs <= t + l && v <= kReleaseMark * peak)
+        const float releaseLevel = kReleaseMark * peak;
+        if (! releaseFound && s.burstMs <= t + l && v <= releaseLevel)
         {
-            s.releaseMarkMs = t;
+            // Not back before the key has ended.
+            s.releaseMarkMs = std::max (t - back (releaseLevel, previous > releaseLevel), std::min (t, s.burstMs - l));
+            s.releaseMarkCut = cutAt (s, s.releaseMarkMs);
             releaseFound = true;
         }
+        previous = v;
     }
     if (! attackFound)
+    {
         s.attackMarkMs = a - l;
+        s.attackMarkCut = cutAt (s, s.attackMarkMs);
+    }
     if (! releaseFound)
+    {
         s.releaseMarkMs = s.burstMs - l + h + r;
+        s.releaseMarkCut = cutAt (s, s.releaseMarkMs);
+    }
     return s;
 }
 
@@ -162,8 +195,8 @@ float MotionView::cutToY (float v) const noexcept
 juce::Point<float> MotionView::handlePosition (const MotionScenario& s, int handle) const
 {
     if (handle == attackHandle)
-        return { timeToX (s, s.attackMarkMs), cutToY (kAttackMark) };
-    return { timeToX (s, s.releaseMarkMs), cutToY (kReleaseMark) };
+        return { timeToX (s, s.attackMarkMs), cutToY (s.attackMarkCut) };
+    return { timeToX (s, s.releaseMarkMs), cutToY (s.releaseMarkCut) };
 }
 
 int MotionView::findHandleAt (juce::Point<float> p) const

@@ -30,6 +30,8 @@ struct MotionScenario
     float stepMs = 0.0f;        // time between two samples
     float attackMarkMs = 0.0f;  // where the cut first reaches 63.2 %
     float releaseMarkMs = 0.0f; // where it has fallen back to 36.8 % of its peak
+    float attackMarkCut = 0.0f; // the cut at each mark, where its handle sits on the curve
+    float releaseMarkCut = 0.0f;
 };
 
 /** "1.5 s" from 1000 ms, "4.0 ms" below 10 ms, else "180 ms", "12.5 ms". */
@@ -56,6 +58,8 @@ public:
     [[nodiscard]] float timeToX (const MotionScenario& scenario, float ms) const noexcept;
     /** y of a cut value v (0 at the top, a full cut 86 % of the way down). */
     [[nodiscard]] float cutToY (float v) const noexcept;
+    /** Where a handle is drawn for a scenario: on the cut curve at its mark. */
+    [[nodiscard]] juce::Point<float> handlePosition (const MotionScenario& scenario, int handle) const;
     [[nodiscard]] int findHandleAt (juce::Point<float> p) const;
     /** x of the first sample drawn at or below y, else the plot's right edge. */
     [[nodiscard]] float firstCrossingX (const MotionScenario& scenario, float y) const;
@@ -81,7 +85,6 @@ private:
     void paintGrid (juce::Graphics& g, const MotionScenario& scenario) const;
     void paintLookahead (juce::Graphics& g, const MotionScenario& scenario, float lookaheadMs) const;
     void drawHandle (juce::Graphics& g, int handle, juce::Point<float> at, const juce::String& label) const;
-    [[nodiscard]] juce::Point<float> handlePosition (const MotionScenario& scenario, int handle) const;
 
     juce::RangedAudioParameter* attack = nullptr;
     juce::RangedAudioParameter* hold = nullptr;

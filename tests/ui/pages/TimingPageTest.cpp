@@ -21,12 +21,7 @@ protected:
         page.setVisible (true);
     }
 
-    [[nodiscard]] juce::Point<float> handleAt (int h)
-    {
-        const auto s = view.buildScenario();
-        return h == MotionView::attackHandle ? juce::Point<float> (view.timeToX (s, s.attackMarkMs), view.cutToY (0.632f))
-                                             : juce::Point<float> (view.timeToX (s, s.releaseMarkMs), view.cutToY (0.368f));
-    }
+    [[nodiscard]] juce::Point<float> handleAt (int h) { return view.handlePosition (view.buildScenario(), h); }
 
     ui::TimingPage page { *processor };
     MotionView& view = page.getView();

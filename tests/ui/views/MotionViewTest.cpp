@@ -9,6 +9,7 @@
 #include "tests/ui/views/ViewTestSupport.h"
 
 #include <cmath>
+#include <limits>
 
 namespace velmor::testing
 {
@@ -55,11 +56,41 @@ protected:
         return out;
     }
 
-    [[nodiscard]] juce::Point<float> handleAt (int h)
+    [[nodiscard]] juce::Point<float> handleAt (int h) { return view.handlePosition (view.buildScenario(), h); }
+
+    /** The cut curve as drawn: sample i at its share of the window, every sample. */
+    [[nodiscard]] std::vector<juce::Point<float>> drawnCurve (const ui::MotionScenario& s, const std::vector<float>& values) const
     {
-        const auto s = view.buildScenario();
-        return h == MotionView::attackHandle ? juce::Point<float> (view.timeToX (s, s.attackMarkMs), view.cutToY (0.632f))
-                                             : juce::Point<float> (view.timeToX (s, s.releaseMarkMs), view.cutToY (0.368f));
+        std::vector<juce::Point<float>> points;
+        const auto last = static_cast<float> (std::max<std::size_t> (values.size(), 2) - 1);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            points.push_back ({ view.timeToX (s, s.startMs + static_cast<float> (i) * s.spanMs / last), view.cutToY (values[i]) });
+        return points;
+    }
+
+    /** The distance of p from a polyline. */
+    static float distanceFrom (const std::vector<juce::Point<float>>& line, juce::Point<float> p)
+    {
+        float nearest = std::numeric_limits<float>::max();
+        juce::Point<float> on;
+        for (std::size_t i = 1; i < line.size(); ++i)
+            nearest = std::min (nearest, juce::Line<float> (line[i - 1], line[i]).getDistanceFromPoint (p, on));
+        return nearest;
+    }
+
+    /** 588 timings: 7 attacks, 7 releases, 4 holds and 3 smooths. */
+    template <typename Check>
+    void forEachTiming (bool autoTiming, Check&& check)
+    {
+        for (const float attack : { 0.1f, 1.0f, 5.0f, 20.0f, 60.0f, 150.0f, 250.0f })
+            for (const float release : { 5.0f, 30.0f, 100.0f, 300.0f, 800.0f, 1500.0f, 3000.0f })
+                for (const float hold : { 0.0f, 20.0f, 100.0f, 500.0f })
+                    for (const float smooth : { 0.0f, 50.0f, 100.0f })
+                    {
+                        const Timing t { attack, hold, release, smooth, 0.0f, autoTiming };
+                        apply (t);
+                        check (t);
+                    }
     }
 
     MotionView view { *processor };
@@ -94,16 +125,81 @@ TEST_F (MotionViewTest, theBurstIsTheEnginesEnvelopeOverTheSameGate)
 
 TEST_F (MotionViewTest, theMarksSitAtOneTimeConstantOfAttackAndAfterHoldPlusRelease)
 {
-    // Smooth 0: one stage, so the cut reaches 63.2 % one attack after the key starts and is
-    // back to 36.8 % of its peak one release after the key and the hold end.
-    for (const auto& t : { Timing { 8.0f, 0.0f, 160.0f, 0.0f, 0.0f, false }, Timing { 20.0f, 50.0f, 400.0f, 0.0f, 10.0f, false } })
+    // Each mark is where the simulated cut first crosses its level: 63.2 %, and 36.8 % of the
+    // peak once the key has ended. With Smooth 0 (one stage) that is one attack after the key
+    // starts and one release after the key and the hold end; with Smooth the second stage
+    // brings the cut back later than the times alone say.
+    struct Case
     {
-        SCOPED_TRACE (t.attack);
+        Timing timing;
+        bool oneStage;
+    };
+    for (const auto& c : { Case { { 8.0f, 0.0f, 160.0f, 0.0f, 0.0f, false }, true },
+                           Case { { 20.0f, 50.0f, 400.0f, 0.0f, 10.0f, false }, true },
+                           Case { { 8.0f, 0.0f, 160.0f, 50.0f, 0.0f, false }, false },
+                           Case { { 30.0f, 100.0f, 800.0f, 100.0f, 5.0f, true }, false },
+                           Case { { 250.0f, 0.0f, 160.0f, 50.0f, 0.0f, false }, false } })
+    {
+        const auto& t = c.timing;
+        SCOPED_TRACE (::testing::Message() << "attack " << t.attack << ", smooth " << t.smooth);
         apply (t);
         const auto s = view.buildScenario();
-        EXPECT_NEAR (s.attackMarkMs, t.attack - t.lookahead, s.stepMs + 0.05f);
-        EXPECT_NEAR (s.releaseMarkMs, s.burstMs - t.lookahead + t.hold + t.release, 2.0f * s.stepMs + 0.05f);
+        const auto timeOf = [&s] (std::size_t i) { return s.startMs + static_cast<float> (i) * s.stepMs; };
+        const auto cutAt = [&] (float ms)
+        {
+            const float position = (ms - s.startMs) / s.stepMs;
+            const auto i = static_cast<std::size_t> (position);
+            return s.samples[i] + (s.samples[i + 1] - s.samples[i]) * (position - static_cast<float> (i));
+        };
+
+        float peak = 0.0f;
+        for (std::size_t i = 0; timeOf (i) < s.releaseMarkMs - s.stepMs; ++i)
+        {
+            peak = std::max (peak, s.samples[i]);
+            if (timeOf (i) < s.attackMarkMs - s.stepMs)
+                ASSERT_LT (s.samples[i], 0.632f) << "reached before the Attack mark at " << timeOf (i);
+            if (timeOf (i) + t.lookahead >= s.burstMs)
+                ASSERT_GT (s.samples[i], 0.368f * peak) << "back before the Release mark at " << timeOf (i);
+        }
+        EXPECT_NEAR (cutAt (s.attackMarkMs), 0.632f, 1e-3f);
+        EXPECT_NEAR (cutAt (s.releaseMarkMs), 0.368f * peak, 1e-3f);
+        EXPECT_FLOAT_EQ (s.attackMarkCut, 0.632f);
+        EXPECT_NEAR (s.releaseMarkCut, 0.368f * peak, 1e-3f);
+
+        const float attackTimes = t.attack - t.lookahead;
+        const float releaseTimes = s.burstMs - t.lookahead + t.hold + t.release;
+        if (c.oneStage)
+        {
+            EXPECT_NEAR (s.attackMarkMs, attackTimes, s.stepMs);
+            EXPECT_NEAR (s.releaseMarkMs, releaseTimes, 2.0f * s.stepMs);
+        }
+        else
+        {
+            EXPECT_GT (s.releaseMarkMs, releaseTimes + 3.0f);
+        }
     }
+}
+
+TEST_F (MotionViewTest, bothHandlesSitOnTheCurve)
+{
+    // Within a quarter pixel of the curve as drawn, with Auto timing off and on (a longer
+    // window, coarser steps), at attack 250 ms too (a peak of 0.89, not 1).
+    int off = 0;
+    for (const bool autoTiming : { false, true })
+        forEachTiming (autoTiming, [&] (const Timing& t)
+        {
+            const auto s = view.buildScenario();
+            const auto curve = drawnCurve (s, s.samples);
+            for (const int h : { MotionView::attackHandle, MotionView::releaseHandle })
+            {
+                const float d = distanceFrom (curve, view.handlePosition (s, h));
+                if (d > 0.25f && off++ < 5)
+                    ADD_FAILURE() << (h == MotionView::attackHandle ? "Attack" : "Release") << " " << d << " px off at attack "
+                                  << t.attack << ", release " << t.release << ", hold " << t.hold << ", smooth " << t.smooth
+                                  << (autoTiming ? ", auto" : "");
+            }
+        });
+    EXPECT_EQ (off, 0);
 }
 
 TEST_F (MotionViewTest, burstAndWindowStayWithinTheirLimits)
