@@ -64,6 +64,14 @@ public:
     /** x of the first sample drawn at or below y, else the plot's right edge. */
     [[nodiscard]] float firstCrossingX (const MotionScenario& scenario, float y) const;
 
+    /** The box of "A held key" beside the held-key curve (simulate's values): right of the
+        last point still at 60 % or more where the text fits there, else right of the nearest
+        earlier point of the curve where it fits clear of both curves and of the other labels;
+        empty when it fits nowhere. */
+    [[nodiscard]] juce::Rectangle<float> heldKeyLabelBox (const MotionScenario& scenario, const std::vector<float>& held) const;
+    /** The part of a handle's label box its text takes up. */
+    [[nodiscard]] juce::Rectangle<float> handleLabelArea (const MotionScenario& scenario, int handle) const;
+
     [[nodiscard]] bool autoTimingIsOn() const;
     [[nodiscard]] int getHoveredHandle() const noexcept { return hoveredHandle; }
     [[nodiscard]] std::pair<juce::String, juce::String> getHelpText() const;
@@ -84,7 +92,11 @@ private:
                                            std::size_t from, std::vector<juce::Point<float>>* points) const;
     void paintGrid (juce::Graphics& g, const MotionScenario& scenario) const;
     void paintLookahead (juce::Graphics& g, const MotionScenario& scenario, float lookaheadMs) const;
-    void drawHandle (juce::Graphics& g, int handle, juce::Point<float> at, const juce::String& label) const;
+    void drawHandle (juce::Graphics& g, const MotionScenario& scenario, int handle) const;
+    [[nodiscard]] juce::String handleLabel (int handle) const;
+    /** The held-key points that are drawn: from the end of the key on, thinned. */
+    [[nodiscard]] juce::Path heldCurve (const MotionScenario& scenario, const std::vector<float>& held,
+                                        std::vector<juce::Point<float>>* points) const;
 
     juce::RangedAudioParameter* attack = nullptr;
     juce::RangedAudioParameter* hold = nullptr;

@@ -4,6 +4,7 @@
 #include "ui/pages/TimingPage.h"
 
 #include "processor/Parameters.h"
+#include "tests/ui/views/MotionTestSupport.h"
 #include "tests/ui/views/ViewTestSupport.h"
 
 namespace velmor::testing
@@ -146,6 +147,13 @@ TEST_F (TimingPageTest, picturesWithAndWithoutTheHeldKeyCurve)
             const auto image = takePicture (page, name, scale);
             const auto attack = (handleAt (MotionView::attackHandle) + view.getPosition().toFloat()) * scale;
             EXPECT_LT (brightness (image, static_cast<int> (attack.x), static_cast<int> (attack.y)), 25.0f) << name;
+            // The dashed held-key curve on the page: dashes and the gaps between them.
+            if (automatic)
+            {
+                const auto dashes = countHeldKeyDashes (view, image, scale, view.getPosition().toFloat());
+                EXPECT_GT (dashes.lit, 20) << name;
+                EXPECT_GT (dashes.dark, 20) << name;
+            }
         }
     }
 }

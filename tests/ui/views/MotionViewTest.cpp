@@ -6,7 +6,9 @@
 
 #include "engine/Curves.h"
 #include "processor/Parameters.h"
+#include "tests/ui/views/MotionTestSupport.h"
 #include "tests/ui/views/ViewTestSupport.h"
+#include "ui/Typefaces.h"
 
 #include <cmath>
 #include <limits>
@@ -202,6 +204,32 @@ TEST_F (MotionViewTest, bothHandlesSitOnTheCurve)
     EXPECT_EQ (off, 0);
 }
 
+TEST_F (MotionViewTest, aHeldKeyIsLabelledBesideItsCurveWheneverItIsShown)
+{
+    const auto faces = ui::Typefaces::getShared(); // the faces once, as an open editor holds them
+    int missing = 0;
+    forEachTiming (true, [&] (const Timing& t)
+    {
+        const auto s = view.buildScenario();
+        const auto held = view.simulate (s);
+        const auto box = view.heldKeyLabelBox (s, held);
+        if (box.isEmpty() && missing++ < 5)
+            ADD_FAILURE() << "no room at attack " << t.attack << ", release " << t.release << ", hold " << t.hold << ", smooth " << t.smooth;
+        if (box.isEmpty())
+            return;
+        EXPECT_TRUE (view.getPlot().contains (box));
+        // Clear of the burst's curve and of the held key's from the end of the key on.
+        auto heldFromTheEnd = drawnCurve (s, held);
+        heldFromTheEnd.erase (heldFromTheEnd.begin(), std::find_if (heldFromTheEnd.begin(), heldFromTheEnd.end(),
+                                                                    [&] (auto p) { return p.x >= view.timeToX (s, s.burstMs); }));
+        for (const auto& curve : { drawnCurve (s, s.samples), heldFromTheEnd })
+            for (std::size_t i = 1; i < curve.size(); ++i)
+                ASSERT_FALSE (box.intersects (juce::Line<float> (curve[i - 1], curve[i])))
+                    << "attack " << t.attack << ", release " << t.release << ", hold " << t.hold << ", smooth " << t.smooth;
+    });
+    EXPECT_EQ (missing, 0);
+}
+
 TEST_F (MotionViewTest, burstAndWindowStayWithinTheirLimits)
 {
     struct Case
@@ -328,12 +356,14 @@ TEST_F (MotionViewTest, helpFollowsTheHandleAndTheAutoTimingSwitch)
 
 TEST_F (MotionViewTest, picturesShowTheBurstTheHandlesAndTheHeldKeyOnlyWithAutoTiming)
 {
+    const auto faces = ui::Typefaces::getShared();
     struct Case
     {
         const char* name;
         Timing timing;
     };
     for (const auto& c : { Case { "motion_auto", { 8.0f, 0.0f, 160.0f, 50.0f, 0.0f, true } },
+                           Case { "motion_auto_long_release", { 60.0f, 100.0f, 800.0f, 50.0f, 0.0f, true } },
                            Case { "motion_manual_lookahead", { 8.0f, 30.0f, 300.0f, 50.0f, 10.0f, false } } })
         for (const float scale : { 1.0f, 2.0f })
         {
@@ -348,8 +378,24 @@ TEST_F (MotionViewTest, picturesShowTheBurstTheHandlesAndTheHeldKeyOnlyWithAutoT
             EXPECT_LT (brightness (image, px (attack.x), px (attack.y)), 25.0f) << name;
             EXPECT_GT (brightness (image, px (view.timeToX (s, 0.5f * s.burstMs)), px (14.0f + 148.0f - 1.75f)), 180.0f) << name;
 
-            const auto held = view.simulate (s);
-            EXPECT_EQ (held.empty(), ! c.timing.autoTiming) << name;
+            // The held key: dashes and the gaps between them along its curve, and its label's
+            // ink in the label's box; no held key with Auto timing off.
+            if (c.timing.autoTiming)
+            {
+                const auto dashes = countHeldKeyDashes (view, image, scale);
+                const auto box = view.heldKeyLabelBox (s, view.simulate (s));
+                EXPECT_GT (dashes.lit, 20) << name;
+                EXPECT_GT (dashes.dark, 20) << name;
+                int ink = 0;
+                for (int y = px (box.getY()); y < px (box.getBottom()); ++y)
+                    for (int x = px (box.getX()); x < px (box.getRight()); ++x)
+                        ink += brightness (image, x, y) > 90.0f ? 1 : 0;
+                EXPECT_GT (ink, static_cast<int> (20.0f * scale * scale)) << name;
+            }
+            else
+            {
+                EXPECT_TRUE (view.simulate (s).empty()) << name;
+            }
         }
 }
 } // namespace velmor::testing
