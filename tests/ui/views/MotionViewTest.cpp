@@ -4,12 +4,15 @@
 // and headless pictures.
 #include "ui/views/MotionView.h"
 
-#include "engine/Curves.h"
+#include "engine/Engine.h"
+#include "processor/ParameterPointers.h"
 #include "processor/Parameters.h"
 #include "tests/ui/views/MotionTestSupport.h"
 #include "tests/ui/views/ViewTestSupport.h"
 #include "ui/Typefaces.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -41,21 +44,73 @@ protected:
         set (ids::autotime, t.autoTiming ? 1.0f : 0.0f);
     }
 
-    /** The engine's envelope over the key gate (open while 0 <= t + lookahead < burst). */
-    static std::vector<float> engineRun (const ui::MotionScenario& s, float lookahead, float attack, float release,
-                                         float hold, float smooth)
+    /** The engine's own cut in one band while the key plays over the scenario's gate (open
+        while 0 <= t + lookahead < burst): its channel cut run once per step of the scenario
+        (the engine's hop set to that step), on the processor's settings with the clarity
+        asked at 100 %, so that the cut goes as deep as it may while the key plays. With held,
+        the key has held fully, as the key-holds detector learns it. As a share of its peak. */
+    [[nodiscard]] std::vector<float> engineCut (const ui::MotionScenario& s, float lookahead, bool held)
     {
-        dsp::EnvelopeCoefficients c;
-        dsp::computeEnvelopeCoefficients (c, attack, release, hold, smooth, s.stepMs / 1000.0f);
-        dsp::EnvelopeState e;
-        std::vector<float> out;
+        auto engine = std::make_unique<dsp::Engine>();
+        engine->hopSeconds = s.stepMs / 1000.0f;
+        const ParameterPointers pointers (processor->parameters);
+        dsp::ParameterSnapshot settings;
+        fillParameterSnapshot (pointers, settings);
+        settings.target = 1.0f;
+        engine->setSettings (settings);
+        engine->reset();
+        for (int i = 0; i < dsp::kPaddedBands; ++i)
+            engine->keyWeights[i] = i < engine->activeBands() ? 1.0f : 0.0f;
+        engine->effectiveStartDb = -50.0f;
+        engine->effectiveInvRange = 1.0f / 24.0f;
+        if (held)
+        {
+            engine->keyNearPeak = true;
+            engine->keyPresence = 1.0f;
+            engine->learnedHeld = 1.0f;
+            engine->updateKeyHolds();
+        }
+
+        // The key at -20 dB in bands 20 to 40 (200 Hz to 2 kHz) over music as loud.
+        std::array<float, dsp::kPaddedBands> keyDb {}, keyProfile {}, music {};
+        std::array<float, dsp::kPaddedBands> silentDb {}, silence {};
+        keyDb.fill (-150.0f);
+        silentDb.fill (-150.0f);
+        for (int i = 20; i <= 40; ++i)
+        {
+            keyDb[static_cast<std::size_t> (i)] = -20.0f;
+            keyProfile[static_cast<std::size_t> (i)] = music[static_cast<std::size_t> (i)] = 0.01f;
+        }
+        constexpr std::size_t band = 30;
+        std::vector<float> cut;
         for (std::size_t i = 0; i < s.samples.size(); ++i)
         {
             const float t = s.startMs + static_cast<float> (i) * s.stepMs + lookahead;
-            out.push_back (dsp::stepEnvelope (e, t >= 0.0f && t < s.burstMs ? 1.0f : 0.0f, c.attack1, c.attack2,
-                                              c.release1, c.release2, c.holdHops));
+            const bool key = t >= 0.0f && t < s.burstMs;
+            const dsp::ChannelCutInputs in { key ? keyDb.data() : silentDb.data(), key ? keyProfile.data() : silence.data(),
+                                             nullptr, music.data(), -1.0f, true, true };
+            float deepest = 0.0f, without = -1.0f, with = -1.0f;
+            engine->computeChannelCut (0, in, deepest, without, with);
+            cut.push_back (engine->cutEnvelopes[0][band].stage2);
         }
-        return out;
+        EXPECT_GT (*std::max_element (cut.begin(), cut.end()), 1.0f) << "a cut of at least 1 dB";
+        return shareOfPeak (cut);
+    }
+
+    static std::vector<float> shareOfPeak (std::vector<float> v)
+    {
+        const float peak = *std::max_element (v.begin(), v.end());
+        for (auto& x : v)
+            x /= peak;
+        return v;
+    }
+
+    static float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        float most = a.size() == b.size() ? 0.0f : std::numeric_limits<float>::infinity();
+        for (std::size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+            most = std::max (most, std::abs (a[i] - b[i]));
+        return most;
     }
 
     [[nodiscard]] juce::Point<float> handleAt (int h) { return view.handlePosition (view.buildScenario(), h); }
@@ -102,6 +157,8 @@ protected:
 
 TEST_F (MotionViewTest, theBurstIsTheEnginesEnvelopeOverTheSameGate)
 {
+    // The picture's curves have the shape of the engine's own cut over the same key: the
+    // burst as a key that does not hold, the dashed curve as one that held fully.
     for (const auto& t : { Timing { 8.0f, 0.0f, 160.0f, 50.0f, 0.0f, true }, Timing { 2.0f, 40.0f, 600.0f, 0.0f, 10.0f, false },
                            Timing { 100.0f, 500.0f, 3000.0f, 100.0f, 30.0f, true } })
     {
@@ -109,14 +166,12 @@ TEST_F (MotionViewTest, theBurstIsTheEnginesEnvelopeOverTheSameGate)
         apply (t);
         const auto s = view.buildScenario();
         ASSERT_FALSE (s.samples.empty());
-        EXPECT_EQ (s.samples, engineRun (s, t.lookahead, get (ids::attack), get (ids::release), get (ids::hold), t.smooth / 100.0f));
+        EXPECT_LT (largestDifference (shareOfPeak (s.samples), engineCut (s, t.lookahead, false)), 1e-4f);
 
         const auto held = view.simulate (s);
         if (t.autoTiming)
         {
-            const auto longest = dsp::heldTiming (1.0f, get (ids::release), get (ids::hold));
-            EXPECT_EQ (held, engineRun (s, t.lookahead, get (ids::attack), longest.releaseMs, longest.holdMs,
-                                        t.smooth / 100.0f));
+            EXPECT_LT (largestDifference (shareOfPeak (held), engineCut (s, t.lookahead, true)), 1e-4f);
         }
         else
         {
