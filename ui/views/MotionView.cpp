@@ -230,11 +230,16 @@ juce::String MotionView::handleLabel (int handle) const
                                   : "Release " + formatTimeLabel (readRealValue (release));
 }
 
+bool MotionView::labelGoesRight (juce::Point<float> handleAt) const noexcept
+{
+    return handleAt.x + 9.0f + 96.0f <= plot.getRight();
+}
+
 juce::Rectangle<float> MotionView::handleLabelArea (const MotionScenario& s, int handle) const
 {
     const auto at = handlePosition (s, handle);
     const float width = std::min (labelFont().getStringWidthFloat (handleLabel (handle)), 96.0f);
-    if (at.x + 9.0f + 96.0f <= plot.getRight())
+    if (labelGoesRight (at))
         return { at.x + 9.0f, at.y - 6.0f, width, 12.0f };
     return { at.x - 8.0f - width, at.y - 6.0f, width, 12.0f };
 }
@@ -416,7 +421,7 @@ void MotionView::paintLookahead (juce::Graphics& g, const MotionScenario& s, flo
 
 void MotionView::paint (juce::Graphics& g)
 {
-    const float x = plot.getX(), y = plot.getY(), w = plot.getWidth(), h = plot.getHeight();
+    const float y = plot.getY(), h = plot.getHeight();
     const auto s = buildScenario();
     const float l = readRealValue (lookahead);
     drawPanel (g, getLocalBounds().toFloat(), 12.0f);
@@ -490,7 +495,7 @@ void MotionView::drawHandle (juce::Graphics& g, const MotionScenario& s, int han
     g.setFont (labelFont());
     g.setColour (highlighted ? Palette::text : Palette::textMuted);
     const auto label = handleLabel (handle);
-    if (at.x + 9.0f + 96.0f <= plot.getRight())
+    if (labelGoesRight (at))
         g.drawText (label, juce::Rectangle<float> (at.x + 9.0f, at.y - 6.0f, 96.0f, 12.0f), juce::Justification::centredLeft, false);
     else
         g.drawText (label, juce::Rectangle<float> (at.x - 104.0f, at.y - 6.0f, 96.0f, 12.0f), juce::Justification::centredRight, false);

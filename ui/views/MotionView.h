@@ -65,9 +65,9 @@ public:
     [[nodiscard]] float firstCrossingX (const MotionScenario& scenario, float y) const;
 
     /** The box of "A held key" beside the held-key curve (simulate's values): right of the
-        last point still at 60 % or more where the text fits there, else right of the nearest
-        earlier point of the curve where it fits clear of both curves and of the other labels;
-        empty when it fits nowhere. */
+        last point still at 60 % or more where the text fits there; else, clear of both curves
+        and of the other labels, right of the nearest earlier point of the curve, under it, or
+        along the plot's bottom at its right end; empty when it fits nowhere. */
     [[nodiscard]] juce::Rectangle<float> heldKeyLabelBox (const MotionScenario& scenario, const std::vector<float>& held) const;
     /** The part of a handle's label box its text takes up. */
     [[nodiscard]] juce::Rectangle<float> handleLabelArea (const MotionScenario& scenario, int handle) const;
@@ -94,6 +94,8 @@ private:
     void paintLookahead (juce::Graphics& g, const MotionScenario& scenario, float lookaheadMs) const;
     void drawHandle (juce::Graphics& g, const MotionScenario& scenario, int handle) const;
     [[nodiscard]] juce::String handleLabel (int handle) const;
+    /** A handle's label goes right of it (from 9 px, in a 96 px box) unless that leaves the plot. */
+    [[nodiscard]] bool labelGoesRight (juce::Point<float> handleAt) const noexcept;
     /** The held-key points that are drawn: from the end of the key on, thinned. */
     [[nodiscard]] juce::Path heldCurve (const MotionScenario& scenario, const std::vector<float>& held,
                                         std::vector<juce::Point<float>>* points) const;

@@ -214,9 +214,13 @@ TEST_F (MotionViewTest, theMarksSitAtOneTimeConstantOfAttackAndAfterHoldPlusRele
         {
             peak = std::max (peak, s.samples[i]);
             if (timeOf (i) < s.attackMarkMs - s.stepMs)
+            {
                 ASSERT_LT (s.samples[i], 0.632f) << "reached before the Attack mark at " << timeOf (i);
+            }
             if (timeOf (i) + t.lookahead >= s.burstMs)
+            {
                 ASSERT_GT (s.samples[i], 0.368f * peak) << "back before the Release mark at " << timeOf (i);
+            }
         }
         EXPECT_NEAR (cutAt (s.attackMarkMs), 0.632f, 1e-3f);
         EXPECT_NEAR (cutAt (s.releaseMarkMs), 0.368f * peak, 1e-3f);
