@@ -1,7 +1,7 @@
-// Tests of the timing picture on a real processor: the simulated burst against the engine's
-// own envelope over the same gate, where the Attack and Release marks land, the window and
-// burst limits, the held-key curve, the time labels, the handle drags and resets as gestures,
-// and headless pictures.
+// Tests of the timing picture on a real processor: the simulated burst and held-key curves
+// against the engine's own channel cut over the same key, where the Attack and Release marks
+// land and that their handles sit on the curve, where "A held key" goes, the window and burst
+// limits, the time labels, the handle drags and resets as gestures, and headless pictures.
 #include "ui/views/MotionView.h"
 
 #include "engine/Engine.h"

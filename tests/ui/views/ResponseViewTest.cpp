@@ -1,6 +1,7 @@
 // Tests of the sensitivity picture on a real processor: its maps and handles, the handle
 // drags, double-click resets and the wheel as gestures on the real parameters, the hand-over
-// from Auto only once a drag moves, the key dot, and headless pictures.
+// from Auto only once a drag moves, the key dot, the labels' texts and places, and headless
+// pictures.
 #include "ui/views/ResponseView.h"
 
 #include "engine/Curves.h"
