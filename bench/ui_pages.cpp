@@ -2,6 +2,7 @@
 // the timing picture (what every paint, hover and press of it builds, at most 3001 envelope
 // steps), a software paint of each picture at scales 1 and 2, and one tick of each page
 // with nothing changed (what every frame costs while a page is open).
+#include "processor/Parameters.h"
 #include "processor/VelmorProcessor.h"
 #include "ui/pages/SensitivityPage.h"
 #include "ui/pages/TimingPage.h"
@@ -63,6 +64,29 @@ BENCHMARK (BM_PaintResponseView)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecon
 
 void BM_PaintMotionView (benchmark::State& state) { paintInto (state, pages().timing.getView()); }
 BENCHMARK (BM_PaintMotionView)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+
+/** The timing picture at a long release, where "A held key" finds no room beside the curve
+    and is placed under it: the label's search at its longest. */
+void BM_PaintMotionViewLongRelease (benchmark::State& state)
+{
+    auto& tree = pages().processor.parameters;
+    const auto setReal = [&tree] (const char* id, float value)
+    {
+        auto* p = tree.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    };
+    setReal (ids::attack, 60.0f);
+    setReal (ids::hold, 100.0f);
+    setReal (ids::release, 800.0f);
+    setReal (ids::autotime, 1.0f);
+    paintInto (state, pages().timing.getView());
+    for (auto* id : { ids::attack, ids::hold, ids::release, ids::autotime })
+    {
+        auto* p = tree.getParameter (id);
+        p->setValueNotifyingHost (p->getDefaultValue());
+    }
+}
+BENCHMARK (BM_PaintMotionViewLongRelease)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 
 void BM_StaticTick (benchmark::State& state)
 {

@@ -85,26 +85,45 @@ void KeyPage::paintBands (juce::Graphics& g) const
         return;
     }
 
-    const float e = bandArea.getWidth() / static_cast<float> (dsp::kBandCount);
-    const float bottom = bandArea.getBottom();
     for (int i = 0; i < n; ++i)
     {
-        const float level = display.keyLevelDb[i].load (std::memory_order_relaxed);
-        const float o = bandArea.getHeight() * juce::jlimit (0.0f, 1.0f, (level - kFloorDb) / kRangeDb);
-        if (! (o >= 1.0f)) // also a level that is not a number
+        const auto bar = bandBar (i);
+        if (! bar.has_value())
             continue;
-        const float x = bandArea.getX() + static_cast<float> (i) * e + 1.0f;
-        const float width = std::max (e - 2.4f, 1.0f);
         g.setColour (Palette::line);
-        g.fillRoundedRectangle (x, bottom - o, width, o, kBarCorner);
-
-        const float weight = display.keyWeight[i].load (std::memory_order_relaxed);
-        const float counted = o * weight;
-        if (counted <= 0.0f)
+        g.fillRoundedRectangle (bar->whole, kBarCorner);
+        if (bar->counted.isEmpty())
             continue;
-        g.setColour (Palette::textBright.withAlpha (juce::jlimit (0.0f, 1.0f, 0.6f * weight + 0.25f)));
-        g.fillRoundedRectangle (x, bottom - counted, width, counted, kBarCorner);
+        g.setColour (Palette::textBright.withAlpha (bar->countedAlpha));
+        g.fillRoundedRectangle (bar->counted, kBarCorner);
     }
+}
+
+std::optional<BandBar> KeyPage::bandBar (int band) const
+{
+    const auto& display = processor.engine.display;
+    const int n = std::clamp (display.activeBandCount.load (std::memory_order_relaxed), 0, dsp::kBandCount);
+    if (band < 0 || band >= n)
+        return std::nullopt;
+    const float level = display.keyLevelDb[band].load (std::memory_order_relaxed);
+    const float o = bandArea.getHeight() * juce::jlimit (0.0f, 1.0f, (level - kFloorDb) / kRangeDb);
+    if (! (o >= 1.0f)) // also a level that is not a number
+        return std::nullopt;
+
+    const float e = bandArea.getWidth() / static_cast<float> (dsp::kBandCount);
+    const float x = bandArea.getX() + static_cast<float> (band) * e + 1.0f;
+    const float width = std::max (e - 2.4f, 1.0f);
+    const float bottom = bandArea.getBottom();
+    BandBar bar;
+    bar.whole = { x, bottom - o, width, o };
+    const float weight = display.keyWeight[band].load (std::memory_order_relaxed);
+    const float counted = o * weight;
+    if (counted > 0.0f)
+    {
+        bar.counted = { x, bottom - counted, width, counted };
+        bar.countedAlpha = juce::jlimit (0.0f, 1.0f, 0.6f * weight + 0.25f);
+    }
+    return bar;
 }
 
 void KeyPage::refresh (double)

@@ -6,8 +6,19 @@
 #include "ui/Knob.h"
 #include "ui/pages/Page.h"
 
+#include <optional>
+
 namespace velmor::ui
 {
+/** One band's bar on the Key page: the whole bar and, over it from the bottom, the share of
+    it that counts, lit at countedAlpha (an empty counted share draws nothing). */
+struct BandBar
+{
+    juce::Rectangle<float> whole;
+    juce::Rectangle<float> counted;
+    float countedAlpha = 0.0f;
+};
+
 class KeyPage : public Page
 {
 public:
@@ -17,6 +28,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void refresh (double dt) override;
+
+    /** Band i's bar from the engine's key level and weight: none beyond the active bands and
+        for a level that gives less than a pixel or is not a number. */
+    [[nodiscard]] std::optional<BandBar> bandBar (int band) const;
 
     /** The area the bars' repaint covers each tick: the band area grown by 2 px. */
     [[nodiscard]] juce::Rectangle<int> barsRepaintArea() const noexcept;

@@ -20,6 +20,13 @@ constexpr float kReleaseMark = 0.368f; // 1/e
 constexpr float kLabelFontHeight = 12.714844f;
 constexpr float kTimeScaleMs = 12.0f;  // the time axis is asinh (t / 12 ms)
 constexpr int kMaxSteps = 3000;
+constexpr float kHeldLabelLevel = 0.6f; // "A held key" goes beside the curve where it still holds this much
+constexpr float kLabelClearance = 2.0f; // room the held-key label keeps from curves and other texts
+
+const char* const kHeldKeyText = "A held key";
+
+juce::Font labelFont() { return makeFont (kLabelFontHeight, regular, 0.0f, true); }
+juce::Font plainFont() { return makeFont (kLabelFontHeight, regular); }
 
 /** The two-stage envelope of a key gate (open while 0 <= t + lookahead < burst) over the
     scenario's steps, with the engine's coefficients and its own envelope step. */
@@ -37,6 +44,19 @@ std::vector<float> runBurst (const MotionScenario& s, float lookaheadMs, float a
         out[static_cast<std::size_t> (i)] = dsp::stepEnvelope (e, gate, c.attack1, c.attack2, c.release1, c.release2, c.holdHops);
     }
     return out;
+}
+
+/** The cut at a time, between the two samples around it (the first or last sample outside
+    the window). */
+float cutAt (const MotionScenario& s, float ms)
+{
+    if (s.samples.empty())
+        return 0.0f;
+    const float last = static_cast<float> (s.samples.size() - 1);
+    const float position = juce::jlimit (0.0f, last, (ms - s.startMs) / s.stepMs);
+    const auto i = static_cast<std::size_t> (position);
+    const auto next = std::min (i + 1, s.samples.size() - 1);
+    return s.samples[i] + (s.samples[next] - s.samples[i]) * (position - static_cast<float> (i));
 }
 
 /** Time of sample i as the picture draws it. */
@@ -110,29 +130,49 @@ MotionScenario MotionView::buildScenario() const
     s.samples = runBurst (s, l, a, r, h, sm, n);
 
     // The marks: the first reach of 63.2 %, and the first fall to 36.8 % of the peak so far
-    // once the key has ended; a mark never reached sits where the times alone put it.
+    // once the key has ended, each where the curve crosses its level between two samples, so
+    // that the handles sit on the curve however coarse the step. A mark never reached sits
+    // where the times alone put it, on the curve at that time.
     bool attackFound = false, releaseFound = false;
     float peak = 0.0f;
+    float previous = 0.0f;
     for (int i = 0; i < n; ++i)
     {
         const float t = s.startMs + static_cast<float> (i) * s.stepMs;
         const float v = s.samples[static_cast<std::size_t> (i)];
         peak = std::max (peak, v);
+        // The share of the step back to where the curve met level, when it was on the other
+        // side of it one sample before.
+        const auto back = [&] (float level, bool wasOtherSide)
+        {
+            return i > 0 && wasOtherSide ? (v - level) / (v - previous) * s.stepMs : 0.0f;
+        };
         if (! attackFound && v >= kAttackMark)
         {
-            s.attackMarkMs = t;
+            s.attackMarkMs = t - back (kAttackMark, previous < kAttackMark);
+            s.attackMarkCut = kAttackMark;
             attackFound = true;
         }
-        if (! releaseFound && s.burstMs <= t + l && v <= kReleaseMark * peak)
+        const float releaseLevel = kReleaseMark * peak;
+        if (! releaseFound && s.burstMs <= t + l && v <= releaseLevel)
         {
-            s.releaseMarkMs = t;
+            // Not back before the key has ended.
+            s.releaseMarkMs = std::max (t - back (releaseLevel, previous > releaseLevel), std::min (t, s.burstMs - l));
+            s.releaseMarkCut = cutAt (s, s.releaseMarkMs);
             releaseFound = true;
         }
+        previous = v;
     }
     if (! attackFound)
+    {
         s.attackMarkMs = a - l;
+        s.attackMarkCut = cutAt (s, s.attackMarkMs);
+    }
     if (! releaseFound)
+    {
         s.releaseMarkMs = s.burstMs - l + h + r;
+        s.releaseMarkCut = cutAt (s, s.releaseMarkMs);
+    }
     return s;
 }
 
@@ -162,8 +202,8 @@ float MotionView::cutToY (float v) const noexcept
 juce::Point<float> MotionView::handlePosition (const MotionScenario& s, int handle) const
 {
     if (handle == attackHandle)
-        return { timeToX (s, s.attackMarkMs), cutToY (kAttackMark) };
-    return { timeToX (s, s.releaseMarkMs), cutToY (kReleaseMark) };
+        return { timeToX (s, s.attackMarkMs), cutToY (s.attackMarkCut) };
+    return { timeToX (s, s.releaseMarkMs), cutToY (s.releaseMarkCut) };
 }
 
 int MotionView::findHandleAt (juce::Point<float> p) const
@@ -182,6 +222,92 @@ float MotionView::firstCrossingX (const MotionScenario& s, float y) const
         if (cutToY (s.samples[i]) >= y)
             return timeToX (s, drawnTime (s, i));
     return plot.getRight();
+}
+
+juce::String MotionView::handleLabel (int handle) const
+{
+    return handle == attackHandle ? "Attack " + formatTimeLabel (readRealValue (attack))
+                                  : "Release " + formatTimeLabel (readRealValue (release));
+}
+
+bool MotionView::labelGoesRight (juce::Point<float> handleAt) const noexcept
+{
+    return handleAt.x + 9.0f + 96.0f <= plot.getRight();
+}
+
+juce::Rectangle<float> MotionView::handleLabelArea (const MotionScenario& s, int handle) const
+{
+    const auto at = handlePosition (s, handle);
+    const float width = std::min (labelFont().getStringWidthFloat (handleLabel (handle)), 96.0f);
+    if (labelGoesRight (at))
+        return { at.x + 9.0f, at.y - 6.0f, width, 12.0f };
+    return { at.x - 8.0f - width, at.y - 6.0f, width, 12.0f };
+}
+
+juce::Path MotionView::heldCurve (const MotionScenario& s, const std::vector<float>& held,
+                                  std::vector<juce::Point<float>>* points) const
+{
+    const float l = readRealValue (lookahead);
+    std::size_t from = 0;
+    while (from < held.size() && drawnTime (s, from) < s.burstMs - l)
+        ++from;
+    return curveThrough (s, held, from, points);
+}
+
+juce::Rectangle<float> MotionView::heldKeyLabelBox (const MotionScenario& s, const std::vector<float>& held) const
+{
+    std::vector<juce::Point<float>> points;
+    (void) heldCurve (s, held, &points);
+    std::vector<juce::Point<float>> burst;
+    (void) curveThrough (s, s.samples, 0, &burst);
+
+    // What the label must keep clear of: both curves, the handles with their labels and the
+    // key's caption.
+    const float width = plainFont().getStringWidthFloat (kHeldKeyText) + 4.0f;
+    const float keyX = timeToX (s, 0.0f);
+    std::vector<juce::Rectangle<float>> texts { { keyX + 6.0f, plot.getBottom() - 18.0f, plainFont().getStringWidthFloat ("Key"), 12.0f } };
+    for (const int handle : { attackHandle, releaseHandle })
+    {
+        texts.push_back (handleLabelArea (s, handle));
+        texts.push_back (juce::Rectangle<float> (10.0f, 10.0f).withCentre (handlePosition (s, handle)));
+    }
+    const auto crosses = [] (const std::vector<juce::Point<float>>& line, juce::Rectangle<float> box)
+    {
+        for (std::size_t i = 1; i < line.size(); ++i)
+            if (box.intersects (juce::Line<float> (line[i - 1], line[i])))
+                return true;
+        return false;
+    };
+    const auto fits = [&] (juce::Rectangle<float> box)
+    {
+        if (! (plot.getRight() > box.getRight()) || box.getY() < plot.getY() || box.getBottom() > plot.getBottom())
+            return false;
+        const auto room = box.expanded (kLabelClearance);
+        return std::none_of (texts.begin(), texts.end(), [&room] (const auto& t) { return room.intersects (t); })
+            && ! crosses (points, room) && ! crosses (burst, room);
+    };
+
+    // From the last point still at 60 % back along the curve.
+    auto last = points.size();
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (points[i].y >= cutToY (kHeldLabelLevel))
+            last = i;
+    if (last == points.size())
+        return {};
+    const auto besidePoint = [width] (juce::Point<float> p) { return juce::Rectangle<float> (p.x + 8.0f, p.y - 6.0f, width, 12.0f); };
+    if (const auto box = besidePoint (points[last]); plot.getRight() > box.getRight())
+        return box;
+    for (auto i = last + 1; i-- > 0;)
+        if (const auto box = besidePoint (points[i]); fits (box))
+            return box;
+    // A curve that comes back close to the right edge leaves no room beside it: under it,
+    // else along the plot's bottom at its right end, the row of the key's caption.
+    for (auto i = last + 1; i-- > 0;)
+        if (const auto box = besidePoint (points[i]).translated (0.0f, 10.0f); fits (box))
+            return box;
+    if (const juce::Rectangle<float> box { plot.getRight() - 2.0f - width, plot.getBottom() - 18.0f, width, 12.0f }; fits (box))
+        return box;
+    return {};
 }
 
 std::pair<juce::String, juce::String> MotionView::getHelpText() const
@@ -234,7 +360,7 @@ juce::Path MotionView::curveThrough (const MotionScenario& s, const std::vector<
 void MotionView::paintGrid (juce::Graphics& g, const MotionScenario& s) const
 {
     const float y = plot.getY(), h = plot.getHeight();
-    const auto font = makeFont (kLabelFontHeight, regular, 0.0f, true);
+    const auto font = labelFont();
     g.setFont (font);
     float previousRight = -1.0e9f;
     for (const int t : { -20, -10, 0, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000 })
@@ -266,7 +392,7 @@ void MotionView::paintLookahead (juce::Graphics& g, const MotionScenario& s, flo
     g.setColour (Palette::accent);
     g.fillPath (arrow);
 
-    const auto font = makeFont (kLabelFontHeight, regular);
+    const auto font = plainFont();
     g.setFont (font);
     g.setColour (Palette::textDim);
     const auto value = formatTimeLabel (l);
@@ -295,7 +421,7 @@ void MotionView::paintLookahead (juce::Graphics& g, const MotionScenario& s, flo
 
 void MotionView::paint (juce::Graphics& g)
 {
-    const float x = plot.getX(), y = plot.getY(), w = plot.getWidth(), h = plot.getHeight();
+    const float y = plot.getY(), h = plot.getHeight();
     const auto s = buildScenario();
     const float l = readRealValue (lookahead);
     drawPanel (g, getLocalBounds().toFloat(), 12.0f);
@@ -331,31 +457,17 @@ void MotionView::paint (juce::Graphics& g)
     const auto held = simulate (s);
     if (! held.empty())
     {
-        std::size_t from = 0;
-        while (from < held.size() && drawnTime (s, from) < s.burstMs - l)
-            ++from;
-        std::vector<juce::Point<float>> points;
-        const auto heldPath = curveThrough (s, held, from, &points);
         juce::Path dashed;
         const float dashes[] = { 3.0f, 3.0f };
-        juce::PathStrokeType (1.2f).createDashedStroke (dashed, heldPath, dashes, 2);
+        juce::PathStrokeType (1.2f).createDashedStroke (dashed, heldCurve (s, held, nullptr), dashes, 2);
         g.setColour (Palette::text.withAlpha (static_cast<juce::uint8> (0x80)));
         g.fillPath (dashed);
 
-        // Beside the last point still at 60 % or more, else at the top-right corner.
-        juce::Point<float> labelAt { x + w, y };
-        for (const auto& p : points)
-            if (p.y >= cutToY (0.6f))
-                labelAt = p;
-        const auto font = makeFont (kLabelFontHeight, regular);
-        const juce::String text ("A held key");
-        const float tw = font.getStringWidthFloat (text);
-        if (x + w > labelAt.x + 8.0f + tw + 4.0f)
+        if (const auto box = heldKeyLabelBox (s, held); ! box.isEmpty())
         {
-            g.setFont (font);
+            g.setFont (plainFont());
             g.setColour (Palette::textDim);
-            g.drawText (text, juce::Rectangle<float> (labelAt.x + 8.0f, labelAt.y - 6.0f, tw + 4.0f, 12.0f),
-                        juce::Justification::centredLeft, false);
+            g.drawText (kHeldKeyText, box, juce::Justification::centredLeft, false);
         }
     }
 
@@ -364,24 +476,26 @@ void MotionView::paint (juce::Graphics& g)
     g.setColour (Palette::textBright.withAlpha (static_cast<juce::uint8> (0xd9)));
     g.fillRoundedRectangle (keyX, y + h - 3.0f, timeToX (s, s.burstMs) - keyX, 2.5f, 1.2f);
     g.setColour (Palette::textBright.withAlpha (static_cast<juce::uint8> (0xe6)));
-    g.setFont (makeFont (kLabelFontHeight, regular));
+    g.setFont (plainFont());
     g.drawText ("Key", juce::Rectangle<float> (keyX + 6.0f, y + h - 18.0f, 60.0f, 12.0f), juce::Justification::centredLeft, false);
 
     if (l > 0.05f)
         paintLookahead (g, s, l);
 
-    drawHandle (g, attackHandle, handlePosition (s, attackHandle), "Attack " + formatTimeLabel (readRealValue (attack)));
-    drawHandle (g, releaseHandle, handlePosition (s, releaseHandle), "Release " + formatTimeLabel (readRealValue (release)));
+    drawHandle (g, s, attackHandle);
+    drawHandle (g, s, releaseHandle);
 }
 
-void MotionView::drawHandle (juce::Graphics& g, int handle, juce::Point<float> at, const juce::String& label) const
+void MotionView::drawHandle (juce::Graphics& g, const MotionScenario& s, int handle) const
 {
+    const auto at = handlePosition (s, handle);
     const bool highlighted = hoveredHandle == handle || draggedHandle == handle;
     drawHandleDisc (g, at, highlighted, Palette::text);
 
-    g.setFont (makeFont (kLabelFontHeight, regular, 0.0f, true));
+    g.setFont (labelFont());
     g.setColour (highlighted ? Palette::text : Palette::textMuted);
-    if (at.x + 9.0f + 96.0f <= plot.getRight())
+    const auto label = handleLabel (handle);
+    if (labelGoesRight (at))
         g.drawText (label, juce::Rectangle<float> (at.x + 9.0f, at.y - 6.0f, 96.0f, 12.0f), juce::Justification::centredLeft, false);
     else
         g.drawText (label, juce::Rectangle<float> (at.x - 104.0f, at.y - 6.0f, 96.0f, 12.0f), juce::Justification::centredRight, false);

@@ -30,6 +30,8 @@ struct MotionScenario
     float stepMs = 0.0f;        // time between two samples
     float attackMarkMs = 0.0f;  // where the cut first reaches 63.2 %
     float releaseMarkMs = 0.0f; // where it has fallen back to 36.8 % of its peak
+    float attackMarkCut = 0.0f; // the cut at each mark, where its handle sits on the curve
+    float releaseMarkCut = 0.0f;
 };
 
 /** "1.5 s" from 1000 ms, "4.0 ms" below 10 ms, else "180 ms", "12.5 ms". */
@@ -56,9 +58,19 @@ public:
     [[nodiscard]] float timeToX (const MotionScenario& scenario, float ms) const noexcept;
     /** y of a cut value v (0 at the top, a full cut 86 % of the way down). */
     [[nodiscard]] float cutToY (float v) const noexcept;
+    /** Where a handle is drawn for a scenario: on the cut curve at its mark. */
+    [[nodiscard]] juce::Point<float> handlePosition (const MotionScenario& scenario, int handle) const;
     [[nodiscard]] int findHandleAt (juce::Point<float> p) const;
     /** x of the first sample drawn at or below y, else the plot's right edge. */
     [[nodiscard]] float firstCrossingX (const MotionScenario& scenario, float y) const;
+
+    /** The box of "A held key" beside the held-key curve (simulate's values): right of the
+        last point still at 60 % or more where the text fits there; else, clear of both curves
+        and of the other labels, right of the nearest earlier point of the curve, under it, or
+        along the plot's bottom at its right end; empty when it fits nowhere. */
+    [[nodiscard]] juce::Rectangle<float> heldKeyLabelBox (const MotionScenario& scenario, const std::vector<float>& held) const;
+    /** The part of a handle's label box its text takes up. */
+    [[nodiscard]] juce::Rectangle<float> handleLabelArea (const MotionScenario& scenario, int handle) const;
 
     [[nodiscard]] bool autoTimingIsOn() const;
     [[nodiscard]] int getHoveredHandle() const noexcept { return hoveredHandle; }
@@ -80,8 +92,13 @@ private:
                                            std::size_t from, std::vector<juce::Point<float>>* points) const;
     void paintGrid (juce::Graphics& g, const MotionScenario& scenario) const;
     void paintLookahead (juce::Graphics& g, const MotionScenario& scenario, float lookaheadMs) const;
-    void drawHandle (juce::Graphics& g, int handle, juce::Point<float> at, const juce::String& label) const;
-    [[nodiscard]] juce::Point<float> handlePosition (const MotionScenario& scenario, int handle) const;
+    void drawHandle (juce::Graphics& g, const MotionScenario& scenario, int handle) const;
+    [[nodiscard]] juce::String handleLabel (int handle) const;
+    /** A handle's label goes right of it (from 9 px, in a 96 px box) unless that leaves the plot. */
+    [[nodiscard]] bool labelGoesRight (juce::Point<float> handleAt) const noexcept;
+    /** The held-key points that are drawn: from the end of the key on, thinned. */
+    [[nodiscard]] juce::Path heldCurve (const MotionScenario& scenario, const std::vector<float>& held,
+                                        std::vector<juce::Point<float>>* points) const;
 
     juce::RangedAudioParameter* attack = nullptr;
     juce::RangedAudioParameter* hold = nullptr;

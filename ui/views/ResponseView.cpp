@@ -15,12 +15,26 @@ namespace
 {
 constexpr float kLowestDb = -84.0f;        // the level axis runs from here to 0 dB
 constexpr float kLabelFontHeight = 12.714844f;
+constexpr float kCaptionGap = 6.0f;        // the least room between "Full strength" and a label
+
+juce::Font labelFont() { return makeFont (kLabelFontHeight, regular, 0.0f, true); }
+juce::Font captionFont() { return makeFont (kLabelFontHeight, regular); }
+
+/** A text in its box at a left or right justification, with the area its text takes up. */
+PlacedText place (juce::String text, const juce::Font& font, juce::Rectangle<float> box, bool right)
+{
+    const float width = std::min (font.getStringWidthFloat (text), box.getWidth());
+    const auto area = right ? box.withLeft (box.getRight() - width) : box.withWidth (width);
+    return { std::move (text), box, right ? juce::Justification::centredRight : juce::Justification::centredLeft, area };
+}
 } // namespace
 
 juce::String formatSignedInteger (float v)
 {
-    const auto magnitude = juce::String (static_cast<long long> (std::llround (std::abs (v))));
-    return v < -0.5f ? minusSign() + magnitude : magnitude;
+    // The sign comes from the rounded value, so -0.5 reads "−1" and -0.4 reads "0".
+    const long long rounded = std::llround (v);
+    const auto magnitude = juce::String (rounded < 0 ? -rounded : rounded);
+    return rounded < 0 ? minusSign() + magnitude : magnitude;
 }
 
 ResponseView::ResponseView (VelmorProcessor& p) : processor (p)
@@ -112,6 +126,38 @@ int ResponseView::findHandleAt (juce::Point<float> p) const
     return none;
 }
 
+PlacedText ResponseView::placeHandleLabel (int handle) const
+{
+    if (handle != start && handle != full)
+        return {};
+    const float s = currentStart();
+    const auto text = handle == start ? "Start " + formatSignedInteger (s)
+                                      : "Full " + formatSignedInteger (s + currentRange());
+    const auto centre = handlePosition (handle);
+    const float top = centre.y - (handle == start ? 18.0f : 16.0f);
+    if (centre.x - 86.0f >= plot.getX() + 2.0f)
+        return place (text, labelFont(), { centre.x - 86.0f, top, 80.0f, 12.0f }, true);
+    return place (text, labelFont(), { centre.x + 10.0f, top, 80.0f, 12.0f }, false);
+}
+
+PlacedText ResponseView::placeFullStrengthCaption() const
+{
+    const float x = plot.getX(), y = plot.getY(), w = plot.getWidth();
+    const auto labels = { placeHandleLabel (full).textArea, placeHandleLabel (start).textArea };
+    const auto clear = [&labels] (const PlacedText& caption)
+    {
+        const auto room = caption.textArea.expanded (kCaptionGap, 0.0f);
+        return std::none_of (labels.begin(), labels.end(), [&room] (const auto& label) { return room.intersects (label); });
+    };
+    const juce::Rectangle<float> box { x + w - 122.0f, y - 15.0f, 120.0f, 12.0f };
+    if (auto atRight = place ("Full strength", captionFont(), box, true); clear (atRight))
+        return atRight;
+    if (auto atLeft = place ("Full strength", captionFont(), box.withX (x + 2.0f), false);
+        atLeft.textArea.getRight() <= x + w && clear (atLeft))
+        return atLeft;
+    return {};
+}
+
 std::pair<juce::String, juce::String> ResponseView::getHelpText() const
 {
     switch (hoveredHandle)
@@ -149,6 +195,8 @@ void ResponseView::advanceKeyDot (double dt)
         if (dsp::focusWeight (f, lo, hi, fadeLo, fadeHi, softLo, softHi) < 0.5f)
             continue;
         const float level = display.keyLevelDb[i].load (std::memory_order_relaxed) + tiltDb * std::log2 (f / 1000.0f);
+        if (std::isnan (level)) // a reading that is not a number counts as none
+            continue;
         target = found ? std::max (target, level) : level;
         found = true;
     }
@@ -172,8 +220,7 @@ void ResponseView::paint (juce::Graphics& g)
     drawPanel (g, getLocalBounds().toFloat(), 12.0f);
 
     // Grid: every 12 dB, with its level under it.
-    const auto labelFont = makeFont (kLabelFontHeight, regular, 0.0f, true);
-    g.setFont (labelFont);
+    g.setFont (labelFont());
     for (int level = -72; level <= 0; level += 12)
     {
         const float lx = dbToX (static_cast<float> (level));
@@ -190,10 +237,12 @@ void ResponseView::paint (juce::Graphics& g)
     g.setColour (Palette::hairline);
     g.fillRect (juce::Rectangle<float> (x, y, w, 1.0f));
 
-    g.setColour (Palette::textDim);
-    g.setFont (makeFont (kLabelFontHeight, regular));
-    g.drawText ("Full strength", juce::Rectangle<float> (x + w - 122.0f, y - 15.0f, 120.0f, 12.0f),
-                juce::Justification::centredRight, false);
+    if (const auto caption = placeFullStrengthCaption(); caption.text.isNotEmpty())
+    {
+        g.setColour (Palette::textDim);
+        g.setFont (captionFont());
+        g.drawText (caption.text, caption.box, caption.justification, false);
+    }
 
     // The curve, one point per pixel column, and the area under it.
     juce::Path curvePath;
@@ -237,28 +286,22 @@ void ResponseView::paint (juce::Graphics& g)
     }
 
     // Full last, so it lies on top.
-    const float s = currentStart();
-    const float r = currentRange();
-    drawHandle (g, curve, {});
-    drawHandle (g, start, "Start " + formatSignedInteger (s));
-    drawHandle (g, full, "Full " + formatSignedInteger (s + r));
+    drawHandle (g, curve);
+    drawHandle (g, start);
+    drawHandle (g, full);
 }
 
-void ResponseView::drawHandle (juce::Graphics& g, int handle, const juce::String& label) const
+void ResponseView::drawHandle (juce::Graphics& g, int handle) const
 {
-    const auto centre = handlePosition (handle);
     const bool highlighted = hoveredHandle == handle || draggedHandle == handle;
-    drawHandleDisc (g, centre, highlighted, autoIsOn() && ! highlighted ? Palette::textMuted : Palette::text);
+    drawHandleDisc (g, handlePosition (handle), highlighted, autoIsOn() && ! highlighted ? Palette::textMuted : Palette::text);
 
-    if (label.isEmpty())
+    const auto label = placeHandleLabel (handle);
+    if (label.text.isEmpty())
         return;
-    g.setFont (makeFont (kLabelFontHeight, regular, 0.0f, true));
+    g.setFont (labelFont());
     g.setColour (highlighted ? Palette::text : Palette::textMuted);
-    const float top = centre.y - (handle == start ? 18.0f : 16.0f);
-    if (centre.x - 86.0f >= plot.getX() + 2.0f)
-        g.drawText (label, juce::Rectangle<float> (centre.x - 86.0f, top, 80.0f, 12.0f), juce::Justification::centredRight, false);
-    else
-        g.drawText (label, juce::Rectangle<float> (centre.x + 10.0f, top, 80.0f, 12.0f), juce::Justification::centredLeft, false);
+    g.drawText (label.text, label.box, label.justification, false);
 }
 
 //==============================================================================
@@ -331,8 +374,13 @@ void ResponseView::mouseDrag (const juce::MouseEvent& e)
             break;
         }
         case full:
-            writeRealValue (span, juce::jlimit (1.0f, 48.0f, fullAtGrab + db - readRealValue (threshold)));
+        {
+            // Full above 0 dB is drawn at the right edge: a drag to the left goes on from there,
+            // so the handle stays under the pointer; a drag to the right from the real value.
+            const float from = db < 0.0f ? std::min (fullAtGrab, 0.0f) : fullAtGrab;
+            writeRealValue (span, juce::jlimit (1.0f, 48.0f, from + db - readRealValue (threshold)));
             break;
+        }
         case curve:
             writeRealValue (bias, juce::jlimit (-100.0f, 100.0f, biasAtGrab - static_cast<float> (dy) * k * 1.6f));
             break;

@@ -19,8 +19,19 @@ class VelmorProcessor;
 
 namespace velmor::ui
 {
-/** The nearest integer to |v| as text, preceded by the minus sign U+2212 when v < -0.5. */
+/** The nearest integer to v (halves away from zero) as text, its sign the minus sign U+2212:
+    a value and its sign come from the same rounding. */
 [[nodiscard]] juce::String formatSignedInteger (float v);
+
+/** A text of the picture as it is drawn: its box, its justification in it, and the part of
+    the box its text takes up. */
+struct PlacedText
+{
+    juce::String text;
+    juce::Rectangle<float> box;
+    juce::Justification justification = juce::Justification::centredLeft;
+    juce::Rectangle<float> textArea;
+};
 
 class ResponseView : public juce::Component
 {
@@ -40,7 +51,8 @@ public:
     explicit ResponseView (VelmorProcessor& processor);
     ~ResponseView() override;
 
-    /** Follows the loudest key band inside the frequency limits; dt in seconds. */
+    /** Follows the loudest key band inside the frequency limits (a level that is not a
+        number counts as none); dt in seconds. */
     void advanceKeyDot (double dt);
 
     /** Strength 0..1 of the curve as drawn at a key level in dB. */
@@ -48,6 +60,13 @@ public:
     [[nodiscard]] juce::Point<float> handlePosition (int handle) const;
     /** Full, then Start, then Curve: the first within 11 px of p, else none. */
     [[nodiscard]] int findHandleAt (juce::Point<float> p) const;
+
+    /** The Start or Full handle's label ("Start −50"), left of the handle unless it would
+        leave the plot, then right of it; empty for Curve. */
+    [[nodiscard]] PlacedText placeHandleLabel (int handle) const;
+    /** "Full strength" at the right end of the top line, or at its left end while the Full
+        or Start label would cover it there; empty when it fits at neither end. */
+    [[nodiscard]] PlacedText placeFullStrengthCaption() const;
 
     [[nodiscard]] float dbToX (float db) const noexcept;
     [[nodiscard]] float xToDb (float x) const noexcept;
@@ -79,7 +98,7 @@ public:
     void resized() override;
 
 private:
-    void drawHandle (juce::Graphics& g, int handle, const juce::String& label) const;
+    void drawHandle (juce::Graphics& g, int handle) const;
     /** Takes the values at the grab and opens the drag's gestures. */
     void grab();
 

@@ -112,6 +112,17 @@ TEST_F (KeyPageTest, barsFollowTheKeyLevelsAndLightTheShareThatCounts)
     EXPECT_LE (colourDistance (bar (60, 100), panelAt (100)), 3);
     EXPECT_LE (colourDistance (bar (45, 187), panelAt (187)), 3);
     EXPECT_GT (colourDistance (bar (59, 100), panelAt (100)), 3);
+
+    // The bars as laid out: band 10 whole from y 48, lit over its lower half; no bar for the
+    // level that is not a number (which the renderer would drop without a trace), nor under a
+    // pixel, nor beyond the active bands.
+    const auto full = page.bandBar (10);
+    ASSERT_TRUE (full.has_value());
+    EXPECT_FLOAT_EQ (full->whole.getY(), 48.0f);
+    EXPECT_FLOAT_EQ (full->whole.getBottom(), 188.0f);
+    EXPECT_FLOAT_EQ (full->counted.getY(), 118.0f);
+    for (const int none : { 45, 30, 60 })
+        EXPECT_FALSE (page.bandBar (none).has_value()) << none;
 }
 
 TEST_F (KeyPageTest, aSilentKeyShowsNoKeySignalInsteadOfBars)

@@ -4,6 +4,7 @@
 #include "ui/pages/TimingPage.h"
 
 #include "processor/Parameters.h"
+#include "tests/ui/views/MotionTestSupport.h"
 #include "tests/ui/views/ViewTestSupport.h"
 
 namespace velmor::testing
@@ -21,12 +22,7 @@ protected:
         page.setVisible (true);
     }
 
-    [[nodiscard]] juce::Point<float> handleAt (int h)
-    {
-        const auto s = view.buildScenario();
-        return h == MotionView::attackHandle ? juce::Point<float> (view.timeToX (s, s.attackMarkMs), view.cutToY (0.632f))
-                                             : juce::Point<float> (view.timeToX (s, s.releaseMarkMs), view.cutToY (0.368f));
-    }
+    [[nodiscard]] juce::Point<float> handleAt (int h) { return view.handlePosition (view.buildScenario(), h); }
 
     ui::TimingPage page { *processor };
     MotionView& view = page.getView();
@@ -151,6 +147,13 @@ TEST_F (TimingPageTest, picturesWithAndWithoutTheHeldKeyCurve)
             const auto image = takePicture (page, name, scale);
             const auto attack = (handleAt (MotionView::attackHandle) + view.getPosition().toFloat()) * scale;
             EXPECT_LT (brightness (image, static_cast<int> (attack.x), static_cast<int> (attack.y)), 25.0f) << name;
+            // The dashed held-key curve on the page: dashes and the gaps between them.
+            if (automatic)
+            {
+                const auto dashes = countHeldKeyDashes (view, image, scale, view.getPosition().toFloat());
+                EXPECT_GT (dashes.lit, 20) << name;
+                EXPECT_GT (dashes.dark, 20) << name;
+            }
         }
     }
 }

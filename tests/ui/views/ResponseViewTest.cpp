@@ -1,13 +1,16 @@
 // Tests of the sensitivity picture on a real processor: its maps and handles, the handle
 // drags, double-click resets and the wheel as gestures on the real parameters, the hand-over
-// from Auto only once a drag moves, the key dot, and headless pictures.
+// from Auto only once a drag moves, the key dot, the labels' texts and places, and headless
+// pictures.
 #include "ui/views/ResponseView.h"
 
 #include "engine/Curves.h"
 #include "processor/Parameters.h"
 #include "tests/ui/views/ViewTestSupport.h"
+#include "ui/Typefaces.h"
 
 #include <cmath>
+#include <limits>
 
 namespace velmor::testing
 {
@@ -159,6 +162,29 @@ TEST_F (ResponseViewTest, draggingFullKeepsRangeWithin1To48Db)
     }
 }
 
+TEST_F (ResponseViewTest, fullBeyond0DbFollowsThePointerLeftAndGrowsRight)
+{
+    // Start -10, Range 20: Full (+10 dB) sits at the right edge; dragging it left puts it
+    // under the pointer, dragging it right goes on from its real value.
+    struct Case
+    {
+        float dx, span, handleX;
+    };
+    for (const auto& c : { Case { -30.0f, -30.0f * 84.0f / 316.0f + 10.0f, 304.0f }, Case { -1.0f, 10.0f - 84.0f / 316.0f, 333.0f },
+                           Case { 20.0f, 20.0f + 20.0f * 84.0f / 316.0f, 334.0f } })
+    {
+        SCOPED_TRACE (c.dx);
+        set (ids::threshold, -10.0f);
+        set (ids::span, 20.0f);
+        const auto full = handle (ResponseView::full);
+        ASSERT_FLOAT_EQ (full.x, 334.0f);
+        mouse.drag (full, full + juce::Point<float> (c.dx, 0.0f));
+        EXPECT_NEAR (get (ids::span), c.span, 0.006f);
+        EXPECT_NEAR (handle (ResponseView::full).x, c.handleX, 0.03f);
+        EXPECT_FLOAT_EQ (get (ids::threshold), -10.0f);
+    }
+}
+
 TEST_F (ResponseViewTest, draggingCurveDownMakesItReactLater)
 {
     const auto curve = handle (ResponseView::curve);
@@ -172,12 +198,23 @@ TEST_F (ResponseViewTest, draggingCurveDownMakesItReactLater)
 
 TEST_F (ResponseViewTest, aZeroWidthPlotNeverWritesANonFiniteValue)
 {
-    view.setSize (30, 60); // plot width 0
-    const auto start = handle (ResponseView::start);
-    mouse.drag (start, start + juce::Point<float> (3.0f, 0.0f));
-    EXPECT_TRUE (std::isfinite (get (ids::threshold)));
-    EXPECT_TRUE (std::isfinite (get (ids::span)));
-    EXPECT_GE (get (ids::span), 1.0f);
+    view.setSize (30, 200); // plot width 0: Start and Full one above the other
+    for (const int h : { ResponseView::start, ResponseView::full })
+    {
+        SCOPED_TRACE (h);
+        const auto at = handle (h);
+        ASSERT_EQ (view.findHandleAt (at), h);
+        // Out and back: the drag passes the press again once it has moved (0 px over 0 px).
+        view.mouseDown (mouse.event (at, at));
+        for (const float dx : { 1.0f, 3.0f, 0.0f })
+        {
+            view.mouseDrag (mouse.event (at + juce::Point<float> (dx, 0.0f), at));
+            EXPECT_TRUE (std::isfinite (get (ids::threshold))) << dx;
+            EXPECT_TRUE (std::isfinite (get (ids::span))) << dx;
+            EXPECT_GE (get (ids::span), 1.0f) << dx;
+        }
+        view.mouseUp (mouse.event (at, at, 1, juce::ModifierKeys()));
+    }
 }
 
 TEST_F (ResponseViewTest, aPressWithoutMovementSendsNothing)
@@ -309,9 +346,20 @@ TEST_F (ResponseViewTest, theKeyDotFollowsTheLoudestBandInsideTheLimits)
     view.advanceKeyDot (0.25);
     EXPECT_FLOAT_EQ (view.getKeyDotTargetDb(), -150.0f);
     EXPECT_NEAR (view.getKeyDotDb(), -30.0f - 120.0f * (1.0f - std::exp (-1.0f)), 1e-3f);
+
+    // A reading that is not a number counts as none, in whichever band it comes first.
+    for (int i = 0; i < dsp::kBandCount; ++i)
+        display.keyLevelDb[i] = std::numeric_limits<float>::quiet_NaN();
+    display.keyLevelDb[30] = -30.0f;
+    view.advanceKeyDot (0.03);
+    EXPECT_FLOAT_EQ (view.getKeyDotTargetDb(), -30.0f);
+    display.keyLevelDb[30] = std::numeric_limits<float>::quiet_NaN();
+    view.advanceKeyDot (0.03);
+    EXPECT_FLOAT_EQ (view.getKeyDotTargetDb(), -150.0f);
+    EXPECT_TRUE (std::isfinite (view.getKeyDotDb()));
 }
 
-TEST_F (ResponseViewTest, formatSignedIntegerRoundsTheMagnitudeAndUsesTheMinusSign)
+TEST_F (ResponseViewTest, formatSignedIntegerTakesValueAndSignFromOneRoundingWithTheMinusSign)
 {
     const juce::String minus (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
     struct Case
@@ -320,7 +368,9 @@ TEST_F (ResponseViewTest, formatSignedIntegerRoundsTheMagnitudeAndUsesTheMinusSi
         juce::String text;
     };
     for (const auto& c : { Case { -39.37f, minus + "39" }, Case { 13.5f, "14" }, Case { -0.4f, "0" }, Case { 0.4f, "0" },
-                           Case { -0.6f, minus + "1" }, Case { -80.0f, minus + "80" } })
+                           Case { -0.6f, minus + "1" }, Case { -80.0f, minus + "80" },
+                           // Halves round away from zero, the sign with them: never "1" for -0.5.
+                           Case { -0.5f, minus + "1" }, Case { 0.5f, "1" }, Case { -24.5f + 24.0f, minus + "1" } })
         EXPECT_EQ (ui::formatSignedInteger (c.value), c.text) << c.value;
 }
 
@@ -347,6 +397,58 @@ TEST_F (ResponseViewTest, theStartLabelFlipsToTheRightNearTheLeftEdge)
         else
             EXPECT_GT (right, 20 * left + 10) << start;
     }
+}
+
+TEST_F (ResponseViewTest, fullStrengthAndTheHandleLabelsNeverCoverEachOther)
+{
+    const auto faces = ui::Typefaces::getShared(); // the faces once, as an open editor holds them
+    const auto covers = [this]
+    {
+        const auto caption = view.placeFullStrengthCaption().textArea.expanded (1.0f, 0.0f);
+        return caption.isEmpty() || caption.getX() < 0.0f || caption.getRight() > 352.0f
+            || caption.intersects (view.placeHandleLabel (ResponseView::full).textArea)
+            || caption.intersects (view.placeHandleLabel (ResponseView::start).textArea);
+    };
+    int covered = 0;
+    for (float start = -80.0f; start <= 0.0f; start += 0.5f)
+        for (float range = 1.0f; range <= 48.0f; range += 0.5f)
+        {
+            set (ids::threshold, start);
+            set (ids::span, range);
+            covered += covers() ? 1 : 0;
+        }
+    EXPECT_EQ (covered, 0);
+
+    // As painted: over the top line the only ink is that of the two texts, each where its
+    // area says, at Full -29 (the caption at the right end), -12 and -6.
+    for (const float range : { 1.0f, 18.0f, 24.0f })
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            set (ids::threshold, -30.0f);
+            set (ids::span, range);
+            const auto name = "response_full_" + juce::String (static_cast<int> (30.0f - range)) + "_x"
+                              + juce::String (static_cast<int> (scale));
+            const auto image = takePicture (view, name, scale);
+            const auto label = view.placeHandleLabel (ResponseView::full).textArea.expanded (1.5f, 0.0f) * scale;
+            const auto caption = view.placeFullStrengthCaption().textArea.expanded (1.5f, 0.0f) * scale;
+            int inLabel = 0, inCaption = 0, stray = 0;
+            for (int y = static_cast<int> (10.0f * scale); y < static_cast<int> (21.0f * scale); ++y)
+            {
+                const float ground = brightness (image, static_cast<int> (4.0f * scale), y);
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    if (brightness (image, x, y) < ground + 40.0f)
+                        continue;
+                    const juce::Point<float> p { x + 0.5f, y + 0.5f };
+                    inLabel += label.contains (p) ? 1 : 0;
+                    inCaption += caption.contains (p) ? 1 : 0;
+                    stray += label.contains (p) || caption.contains (p) ? 0 : 1;
+                }
+            }
+            EXPECT_GT (inLabel, 10) << name;
+            EXPECT_GT (inCaption, 10) << name;
+            EXPECT_EQ (stray, 0) << name;
+        }
 }
 
 TEST_F (ResponseViewTest, picturesShowTheGridHandlesAndKeyDot)
