@@ -29,7 +29,7 @@ protected:
         d.activeBandCount = 60;
         for (int i = 0; i < dsp::kBandCount; ++i)
         {
-            const float f = ui::bandCentreHz (i);
+            const float f = dsp::bandCentreHz (i);
             const float octave = std::log2 (f / 1000.0f);
             d.musicLevelDb[i] = -30.0f - 3.0f * octave - 6.0f * std::abs (std::sin (0.7f * (float) i));
             d.keyLevelDb[i] = -40.0f - 12.0f * std::abs (octave - 1.0f);
