@@ -4,6 +4,7 @@
 // key's clarity up to the goal and no further. Every other hop recomputes the cut from the
 // last level found and the hop's band values.
 #include "engine/BandMath.h"
+#include "engine/ClarityMetric.h"
 #include "engine/Engine.h"
 
 #include <algorithm>
