@@ -26,7 +26,7 @@ void showFrame (SpectrumFixture& fx, int n)
     const float t = (float) n / 60.0f;
     for (int i = 0; i < velmor::dsp::kBandCount; ++i)
     {
-        const float f = velmor::ui::bandCentreHz (i);
+        const float f = velmor::dsp::bandCentreHz (i);
         const float octave = std::log2 (f / 300.0f);
         const float music = -28.0f - 3.0f * std::log2 (f / 1000.0f) - 2.0f * octave * octave
                             + 4.0f * std::sin (6.0f * t + 0.7f * (float) i);

@@ -32,5 +32,12 @@ add_compile_options(-fno-trapping-math -fno-math-errno)
 set(CMAKE_CXX_FLAGS_RELEASE "-O3 -DNDEBUG")
 set(CMAKE_C_FLAGS_RELEASE "-O3 -DNDEBUG")
 
-# Warnings for the project's own code (JUCE's modules are compiled without -Werror).
+# Warnings for the project's own code. Every target attaches them to the project's own
+# sources only, never to a translation unit that compiles JUCE's modules (which warn under
+# g++ 12), so that with VELMOR_WARNINGS_AS_ERRORS (CI's build, scripts/test) a new warning in
+# our code fails the build while the framework's own warnings cannot.
+option(VELMOR_WARNINGS_AS_ERRORS "Treat a warning in the project's own sources as an error" OFF)
 set(VELMOR_WARNINGS -Wall -Wextra -Wshadow -Wno-unused-parameter)
+if(VELMOR_WARNINGS_AS_ERRORS)
+    list(APPEND VELMOR_WARNINGS -Werror)
+endif()

@@ -27,6 +27,11 @@ double usableSampleRate (double sampleRate) noexcept
 }
 } // namespace
 
+float bandCentreHz (int band) noexcept
+{
+    return std::pow (2.0f, static_cast<float> (band) / 6.0f) * 20.0f;
+}
+
 void designBandLayout (BandLayout& layout, double sampleRate) noexcept
 {
     const double sr = usableSampleRate (sampleRate);
@@ -35,7 +40,7 @@ void designBandLayout (BandLayout& layout, double sampleRate) noexcept
 
     for (int i = 0; i < kBandCount; ++i)
     {
-        const float f = std::pow (2.0f, static_cast<float> (i) / 6.0f) * 20.0f;
+        const float f = bandCentreHz (i);
         layout.centreHz[i] = f;
         layout.octaveFrom1k[i] = static_cast<float> (std::log2 (static_cast<double> (f) / 1000.0));
         const float ratio = f / 7500.0f;

@@ -28,6 +28,10 @@ struct BandLayout
     float analysisA3[kPaddedBands] {};
 };
 
+/** Centre of band i of the grid, 20 x 2^(i/6) Hz, as the layout holds it; also for indices
+    beyond the grid (band -1 is 17.8 Hz, band 61 about 23 kHz). */
+[[nodiscard]] float bandCentreHz (int band) noexcept;
+
 /** Fills every field of the layout for a sample rate. A non-finite or non-positive rate
     builds the 48 kHz layout, and rates below 48 Hz are raised to 48 Hz, so at least band 0
     is active and every coefficient is finite; sampleRate holds the rate actually used. */

@@ -4,6 +4,7 @@
 // cut becomes bell-filter gains for the cascade (solved again only when they moved). Also
 // the channel's cut curve on display and, when asked, its clarity without and with the cut.
 #include "engine/BandMath.h"
+#include "engine/ClarityMetric.h"
 #include "engine/Engine.h"
 
 #include <algorithm>

@@ -1,13 +1,12 @@
-// The clarity metric: how much of the key, weighted per band, stands out of the music's
-// spread masking. A band counts fully when the spread key lies 9 dB or more above the spread
-// music, not at all 6 dB or more below it, and along a smoothstep in between. Also the
-// masking spread itself and the per-band weights the metric uses.
+// The clarity metric, the masking spread and the metric's weights (ClarityMetric.h).
 //
 // The cut search evaluates many cuts against one key, so the key's side of the metric (its
 // level per weighted band and the weight total) is computed once by clarityKeyLevels and
 // reused by evaluateCutAtKeyLevels; evaluateCut is the two in one.
+#include "engine/ClarityMetric.h"
+
 #include "engine/BandMath.h"
-#include "engine/Engine.h"
+#include "engine/Curves.h"
 #include "engine/VectorKernels.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 // key's clarity up to the goal and no further. Every other hop recomputes the cut from the
 // last level found and the hop's band values.
 #include "engine/BandMath.h"
+#include "engine/ClarityMetric.h"
 #include "engine/Engine.h"
 
 #include <algorithm>
@@ -68,6 +69,183 @@ struct LevelTrials
         return evaluateCutAtKeyLevels (engine.maskingSpread, keyLevelDb, weights, totalWeight, music, cutOut);
     }
 };
+
+/** Strength hold of one channel: a band's held strength rises at once to its strength, holds for
+    holdHops hops, then releases in one stage by the factor k (that of the release in force).
+    Both sides of each choice are computed and then selected, so the loop vectorises. */
+void holdStrengths (const float strength[kPaddedBands], float k, int holdHops, float held[kPaddedBands],
+                    int counters[kPaddedBands]) noexcept
+{
+    for (int i = 0; i < kPaddedBands; ++i)
+    {
+        const float s = strength[i];
+        const float h = held[i];
+        const int count = counters[i];
+        const bool rises = s >= h;
+        const bool holds = count >= 1;
+        const float released = h + (s - h) * k;
+        const float waited = holds ? h : released;
+        const int counted = holds ? count - 1 : count;
+        held[i] = rises ? s : waited;
+        counters[i] = rises ? holdHops : counted;
+    }
+}
+
+/** The band values of one solve, all 64 entries set. */
+struct SolveBands
+{
+    float potential[kPaddedBands];       // potential cut, dB
+    float margin[kPaddedBands];          // masking margin: spread music over spread key, dB
+    float limit[kPaddedBands];           // masking limit, 0..1
+    float limitedStrength[kPaddedBands]; // held strength times the masking limit
+};
+
+/** Potential cut (from the band's loudness weight against the largest), masking margin and
+    masking limit of the n active bands. A band without potential cut is never cut, whatever its
+    margin, so its margin reads -150; so do the bands from n on, with limit 1. */
+void measureBands (const float spreadMusic[kPaddedBands], const float spreadKey[kPaddedBands],
+                   const float weights[kPaddedBands], const float held[kPaddedBands], int n, float maxCutDb,
+                   SolveBands& out) noexcept
+{
+    const float wMax = bandMax (weights, n, 0.0f);
+    for (int i = 0; i < n; ++i)
+        out.margin[i] = (spreadMusic[i] + 1e-15f) / (spreadKey[i] + 1e-15f);
+    bandLevelsDb (out.margin, out.margin, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const float u = wMax > 0.0f ? weights[i] / (0.3f * wMax) : 0.0f;
+        out.potential[i] = maxCutDb * smoothstep (u); // u clamped to 0..1
+        out.margin[i] = out.potential[i] > 0.0f ? out.margin[i] : -150.0f;
+        out.limit[i] = maskingLimit (out.potential[i], out.margin[i]);
+        out.limitedStrength[i] = out.limit[i] * held[i];
+    }
+    for (int i = n; i < kPaddedBands; ++i)
+    {
+        out.potential[i] = 0.0f;
+        out.margin[i] = -150.0f;
+        out.limit[i] = 1.0f;
+        out.limitedStrength[i] = held[i];
+    }
+}
+
+/** When the full cut misses the goal under a maximum cut below 36 dB: whether a maximum of
+    36 dB would have reached it, or raised the full cut's clarity by more than 0.03. */
+bool largerMaximumCutHelps (const LevelTrials& trials, const SolveBands& bands, const float held[kPaddedBands],
+                            float maxCutDb, float goal, float clarityFull) noexcept
+{
+    float potential36[kPaddedBands];
+    float limitedStrength36[kPaddedBands];
+    for (int i = 0; i < kPaddedBands; ++i)
+    {
+        potential36[i] = bands.potential[i] * kMaxCutTestDb / maxCutDb;
+        limitedStrength36[i] = (i < trials.bandCount ? maskingLimit (potential36[i], bands.margin[i]) : 1.0f) * held[i];
+    }
+    LevelTrials deeper = trials;
+    deeper.potentialDb = potential36;
+    deeper.strength = limitedStrength36;
+    const float clarity36 = deeper.clarityAt (kFullCutLevel);
+    return clarity36 >= goal || clarity36 > clarityFull + 0.03f;
+}
+
+/** The lowest level known to reach the goal: a bracket around the last level, widened by
+    doubling steps until it holds the answer, then bisected. An end that the widening pushed
+    past the range is taken, untried, to miss the goal (below it) or to reach it (above it). */
+float lowestLevelReaching (const LevelTrials& trials, float lastLevel, float goal) noexcept
+{
+    const auto reaches = [&] (float level) { return trials.clarityAt (level) >= goal; };
+
+    const float warm = safeClamp (lastLevel, -kWarmStartLimitDb, kWarmStartLimitDb);
+    float lo = warm - kBracketHalfWidthDb;
+    float hi = warm + kBracketHalfWidthDb;
+    bool hiReaches = false; // hi is a level that was tried and reached the goal
+    for (float step = kFirstWideningStepDb; lo > kNoCutLevel; step *= 2.0f)
+    {
+        if (! reaches (lo))
+            break;
+        hi = lo;
+        hiReaches = true;
+        lo -= step;
+    }
+    // Once a level going down has reached the goal, hi is known to reach it.
+    if (! hiReaches)
+    {
+        for (float step = kFirstWideningStepDb; hi < kFullCutLevel; step *= 2.0f)
+        {
+            if (reaches (hi))
+                break;
+            lo = hi;
+            hi += step;
+        }
+    }
+    for (int b = 0; b < kBisections; ++b)
+    {
+        const float mid = 0.5f * (lo + hi);
+        if (reaches (mid))
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return hi;
+}
+
+/** An evaluation hop of channel c: its clarity without a cut, its new cut level (none when the
+    goal is already met or nothing may be cut, the full cut when even that misses the goal) and,
+    for channel 0, whether the target was missed and whether the maximum cut was what limited it. */
+void searchCutLevel (Engine& e, int c, const float music[kPaddedBands], const float spreadKey[kPaddedBands],
+                     const SolveBands& bands, const float held[kPaddedBands], bool keyAudible,
+                     float cutOut[kPaddedBands], float& clarityWithout) noexcept
+{
+    const float t = safeClamp (e.settings.target, 0.0f, 1.0f);
+    const float goal = t + 0.25f * (1.0f - t);
+
+    float keyLevelDb[kPaddedBands];
+    const float totalWeight = clarityKeyLevels (e.maskingSpread, spreadKey, e.loudnessWeights, keyLevelDb);
+    float scratch[kPaddedBands];
+    const LevelTrials trials { e, e.activeBands(), bands.limitedStrength, bands.margin, bands.potential, music,
+                               e.loudnessWeights, keyLevelDb, totalWeight, scratch, cutOut };
+
+    clarityWithout = keyAudible
+                         ? evaluateCutAtKeyLevels (e.maskingSpread, keyLevelDb, e.loudnessWeights, totalWeight, music, nullptr)
+                         : -1.0f;
+    if (c == 0)
+    {
+        e.targetMissedNow = false;
+        e.limitIsMaxCutNow = false;
+    }
+
+    if (clarityWithout < 0.0f || clarityWithout >= goal || e.maxCutDb <= 0.01f)
+    {
+        e.cutLevelDb[c] = kNoCutLevel;
+        return;
+    }
+
+    const float clarityFull = trials.clarityAt (kFullCutLevel);
+    // The goal counts as reached when the clarity equals it, so it is out of reach only when
+    // the full cut stays below it.
+    if (goal > clarityFull)
+    {
+        e.cutLevelDb[c] = kFullCutLevel;
+        if (c == 0)
+        {
+            e.targetMissedNow = true;
+            if (e.maxCutDb < 35.5f)
+                e.limitIsMaxCutNow = largerMaximumCutHelps (trials, bands, held, e.maxCutDb, goal, clarityFull);
+        }
+        return;
+    }
+    e.cutLevelDb[c] = lowestLevelReaching (trials, e.cutLevelDb[c], goal);
+}
+
+/** The cut of a level with this hop's (unheld) strengths, spread across neighbouring bands. */
+void cutAtLevel (const Engine& e, const SolveBands& bands, const float strength[kPaddedBands], float level,
+                 float cutOut[kPaddedBands]) noexcept
+{
+    const int n = e.activeBands();
+    float cut[kPaddedBands] {};
+    for (int i = 0; i < n; ++i)
+        cut[i] = levelCutDb (bands.potential[i], bands.margin[i], level, bands.limit[i] * strength[i]);
+    e.spreadCut (cut, cutOut);
+}
 } // namespace
 
 void Engine::spreadCut (const float in[kPaddedBands], float out[kPaddedBands]) const noexcept
@@ -138,28 +316,7 @@ void Engine::solveClarityCut (int channel, const ChannelCutInputs& in, const flo
     const int c = channel;
     const int n = activeBands();
 
-    // Strength hold: rises at once, holds, then releases in one stage (with the release
-    // in force). Both sides of each choice are computed and then selected, so the loop
-    // vectorises.
-    {
-        const float k = factorsOfHop().strengthRelease;
-        const int holdHops = timedHoldHops;
-        float* held = heldStrength[c];
-        int* counters = strengthHoldCounters[c];
-        for (int i = 0; i < kPaddedBands; ++i)
-        {
-            const float s = strength[i];
-            const float h = held[i];
-            const int count = counters[i];
-            const bool rises = s >= h;
-            const bool holds = count >= 1;
-            const float released = h + (s - h) * k;
-            const float waited = holds ? h : released;
-            const int counted = holds ? count - 1 : count;
-            held[i] = rises ? s : waited;
-            counters[i] = rises ? holdHops : counted;
-        }
-    }
+    holdStrengths (strength, factorsOfHop().strengthRelease, timedHoldHops, heldStrength[c], strengthHoldCounters[c]);
     const float* held = heldStrength[c];
 
     // Key and music spread by masking into their neighbour bands.
@@ -174,137 +331,15 @@ void Engine::solveClarityCut (int channel, const ChannelCutInputs& in, const flo
 
     // Loudness weights of the key's bands, and whether any of it is audible.
     keyAudible = bandLoudnessWeights (maskingSpread, in.keyProfile, held, loudnessWeights);
-    const float wMax = bandMax (loudnessWeights, n, 0.0f);
 
-    // Potential cut, masking margin (how far the spread music lies above the spread key,
-    // in dB) and masking limit. A band without potential cut is never cut, whatever its
-    // margin, so its margin reads -150.
-    float potential[kPaddedBands];
-    float margin[kPaddedBands];
-    float limit[kPaddedBands];
-    float limitedStrength[kPaddedBands];
-    for (int i = 0; i < n; ++i)
-        margin[i] = (spreadMusic[i] + 1e-15f) / (spreadKey[i] + 1e-15f);
-    bandLevelsDb (margin, margin, n);
-    for (int i = 0; i < n; ++i)
-    {
-        const float u = wMax > 0.0f ? loudnessWeights[i] / (0.3f * wMax) : 0.0f;
-        potential[i] = maxCutDb * smoothstep (u); // u clamped to 0..1
-        margin[i] = potential[i] > 0.0f ? margin[i] : -150.0f;
-        limit[i] = maskingLimit (potential[i], margin[i]);
-        limitedStrength[i] = limit[i] * held[i];
-    }
-    for (int i = n; i < kPaddedBands; ++i)
-    {
-        potential[i] = 0.0f;
-        margin[i] = -150.0f;
-        limit[i] = 1.0f;
-        limitedStrength[i] = held[i];
-    }
+    SolveBands perBand;
+    measureBands (spreadMusic, spreadKey, loudnessWeights, held, n, maxCutDb, perBand);
 
-    // On evaluation hops: search the cut level that reaches the clarity goal.
     if (in.evaluate)
-    {
-        const float t = safeClamp (settings.target, 0.0f, 1.0f);
-        const float goal = t + 0.25f * (1.0f - t);
+        searchCutLevel (*this, c, in.music, spreadKey, perBand, held, keyAudible, cutOut, clarityWithout);
 
-        float keyLevelDb[kPaddedBands];
-        const float totalWeight = clarityKeyLevels (maskingSpread, spreadKey, loudnessWeights, keyLevelDb);
-        float scratch[kPaddedBands];
-        const LevelTrials trials { *this,      n,           limitedStrength, margin,  potential, in.music,
-                                   loudnessWeights, keyLevelDb, totalWeight, scratch, cutOut };
-
-        clarityWithout = keyAudible
-                             ? evaluateCutAtKeyLevels (maskingSpread, keyLevelDb, loudnessWeights, totalWeight, in.music, nullptr)
-                             : -1.0f;
-        if (c == 0)
-        {
-            targetMissedNow = false;
-            limitIsMaxCutNow = false;
-        }
-
-        if (clarityWithout < 0.0f || clarityWithout >= goal || maxCutDb <= 0.01f)
-        {
-            cutLevelDb[c] = kNoCutLevel;
-        }
-        else
-        {
-            const float clarityFull = trials.clarityAt (kFullCutLevel);
-            // The goal counts as reached when the clarity equals it, so it is out of reach
-            // only when the full cut stays below it.
-            if (goal > clarityFull)
-            {
-                cutLevelDb[c] = kFullCutLevel;
-                if (c == 0)
-                {
-                    targetMissedNow = true;
-                    if (maxCutDb < 35.5f)
-                    {
-                        // Would a larger maximum cut have helped?
-                        float potential36[kPaddedBands];
-                        float limitedStrength36[kPaddedBands];
-                        for (int i = 0; i < kPaddedBands; ++i)
-                        {
-                            potential36[i] = potential[i] * kMaxCutTestDb / maxCutDb;
-                            limitedStrength36[i] = (i < n ? maskingLimit (potential36[i], margin[i]) : 1.0f) * held[i];
-                        }
-                        LevelTrials deeper = trials;
-                        deeper.potentialDb = potential36;
-                        deeper.strength = limitedStrength36;
-                        const float clarity36 = deeper.clarityAt (kFullCutLevel);
-                        limitIsMaxCutNow = clarity36 >= goal || clarity36 > clarityFull + 0.03f;
-                    }
-                }
-            }
-            else
-            {
-                const auto reaches = [&] (float level) { return trials.clarityAt (level) >= goal; };
-
-                // Bracket around the last level, widening by doubling steps.
-                const float warm = safeClamp (cutLevelDb[c], -kWarmStartLimitDb, kWarmStartLimitDb);
-                float lo = warm - kBracketHalfWidthDb;
-                float hi = warm + kBracketHalfWidthDb;
-                bool hiReaches = false; // hi is a level that was tried and reached the goal
-                for (float step = kFirstWideningStepDb; lo > kNoCutLevel; step *= 2.0f)
-                {
-                    if (! reaches (lo))
-                        break;
-                    hi = lo;
-                    hiReaches = true;
-                    lo -= step;
-                }
-                // Once a level going down has reached the goal, hi is known to reach it.
-                if (! hiReaches)
-                {
-                    for (float step = kFirstWideningStepDb; hi < kFullCutLevel; step *= 2.0f)
-                    {
-                        if (reaches (hi))
-                            break;
-                        lo = hi;
-                        hi += step;
-                    }
-                }
-                for (int b = 0; b < kBisections; ++b)
-                {
-                    const float mid = 0.5f * (lo + hi);
-                    if (reaches (mid))
-                        hi = mid;
-                    else
-                        lo = mid;
-                }
-                cutLevelDb[c] = hi; // the lowest level known (or assumed at the ends) to reach the goal
-            }
-        }
-    }
-
-    // The cut of the stored level with this hop's (unheld) strengths.
-    {
-        const float level = cutLevelDb[c];
-        float cut[kPaddedBands] {};
-        for (int i = 0; i < n; ++i)
-            cut[i] = levelCutDb (potential[i], margin[i], level, limit[i] * strength[i]);
-        spreadCut (cut, cutOut);
-    }
+    // Every hop: the cut of the level last found, with this hop's strengths.
+    cutAtLevel (*this, perBand, strength, cutLevelDb[c], cutOut);
     spreadKeyUsed = spreadKey;
     weightsUsed = loudnessWeights;
 }

@@ -5,6 +5,7 @@
 // channel cut for each channel the stereo mode asks for. It ends by writing the hop's
 // readings into the display and counting the frame.
 #include "engine/BandMath.h"
+#include "engine/ClarityMetric.h"
 #include "engine/Engine.h"
 
 #include <algorithm>

@@ -21,12 +21,6 @@ const char* const slotHelp = "Two settings to compare. Each slot remembers its o
 const char* const startNoticeTitle = "New Velmors";
 const char* const startWriteFailed = "couldn't be changed: the settings file could not be written.";
 
-/** Menu ids of the settings and Link menus. */
-constexpr int firstScaleItem = 100;
-constexpr int settingsFolderItem = 2;
-constexpr int receiveItem = 20;
-constexpr int sendItem = 21;
-
 juce::Font nameFont() { return makeFont (HeaderBar::nameFontHeight, medium, 0.0f, false); }
 juce::Font captionFont() { return makeFont (HeaderBar::chipFontHeight, medium, 0.0f, false); }
 juce::Font valueFont() { return makeFont (HeaderBar::chipFontHeight, regular, 0.0f, true); }

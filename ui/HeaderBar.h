@@ -25,8 +25,14 @@ public:
     /** The preset name's font height in the box; the chips' text height. */
     static constexpr float nameFontHeight = 18.164063f;
     static constexpr float chipFontHeight = 14.53125f;
-    /** The settings menu's window scales, in item order (ids 100 to 105). */
+    /** The settings menu's window scales, in item order (ids from firstScaleItem on). */
     static constexpr float menuScales[] { 0.75f, 0.9f, 1.0f, 1.15f, 1.3f, 1.5f };
+    /** Menu ids: the settings menu's first scale and its preset folder item, and the Link
+        menu's two roles (a Link group's id is its choice index + 1). */
+    static constexpr int firstScaleItem = 100;
+    static constexpr int settingsFolderItem = 2;
+    static constexpr int receiveItem = 20;
+    static constexpr int sendItem = 21;
 
     /** The preset box: the caption "Preset" over the current name; a press opens the menu. */
     class PresetBox : public juce::Component

@@ -1,5 +1,7 @@
 // Tests of the clarity metric: the masking spread of a spectrum, the clarity of a key against
 // spread music after a cut, and the per-band loudness weights.
+#include "engine/ClarityMetric.h"
+
 #include "engine/Engine.h"
 #include "tests/engine/EngineTestSupport.h"
 

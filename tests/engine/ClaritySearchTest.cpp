@@ -1,6 +1,7 @@
 // Tests of the cut search of one channel: the spreading of a cut over neighbouring bands, the
 // held strengths, and the level search against the clarity goal, with keys and music of the
 // same spectral shape so the masking margin is the same in every key band.
+#include "engine/ClarityMetric.h"
 #include "engine/Engine.h"
 
 #include <gtest/gtest.h>

@@ -278,7 +278,9 @@ TEST_F (ClarityRingTest, picturesWithAndWithoutCutGlow)
         const auto tick = juce::Point<float> (c.x, c.y - 84.0f) * scale;
         const auto tickPixel = plain.getPixelAt ((int) tick.x, (int) tick.y);
         if (scale == 2.0f)
+        {
             EXPECT_LE (testing::colourDistance (tickPixel, testing::over (bg, juce::Colours::white.withAlpha (0.22f))), 3);
+        }
     }
 }
 

@@ -420,11 +420,11 @@ TEST_F (HeaderTest, linkMenuListsGroupsAndRolesWithTheCurrentOnesTicked)
     }
     EXPECT_TRUE (items[6].header);
     EXPECT_EQ (items[6].text, "This track");
-    EXPECT_EQ (items[7].id, 20);
+    EXPECT_EQ (items[7].id, ui::HeaderBar::receiveItem);
     EXPECT_EQ (items[7].text, "Receive");
     EXPECT_EQ (items[7].second, "makes room for the group");
     EXPECT_FALSE (items[7].ticked);
-    EXPECT_EQ (items[8].id, 21);
+    EXPECT_EQ (items[8].id, ui::HeaderBar::sendItem);
     EXPECT_EQ (items[8].text, "Send");
     EXPECT_EQ (items[8].second, "is the key for the group");
     EXPECT_TRUE (items[8].ticked);
@@ -442,9 +442,9 @@ TEST_F (HeaderTest, linkChoicesWriteOneGestureEachAndNoUndoEntry)
     EXPECT_EQ (group.begins, 1);
     EXPECT_EQ (group.ends, 1);
 
-    h.linkMenuResult (21);
+    h.linkMenuResult (ui::HeaderBar::sendItem);
     EXPECT_EQ (get ("linkrole"), 1.0f);
-    h.linkMenuResult (20);
+    h.linkMenuResult (ui::HeaderBar::receiveItem);
     EXPECT_EQ (get ("linkrole"), 0.0f);
     EXPECT_EQ (role.begins, 2);
     EXPECT_EQ (role.ends, 2);
@@ -465,7 +465,6 @@ TEST_F (HeaderTest, linkChoicesWriteOneGestureEachAndNoUndoEntry)
 TEST_F (HeaderTest, settingsMenuOffersSixSizesWithTheCurrentOneTicked)
 {
     auto& h = openBar();
-    const int ids[] { 100, 101, 102, 103, 104, 105 };
     const char* texts[] { "75 %", "90 %", "100 %", "115 %", "130 %", "150 %" };
     for (const float scale : { 1.15f, 1.2f, 0.75f })
     {
@@ -478,12 +477,12 @@ TEST_F (HeaderTest, settingsMenuOffersSixSizesWithTheCurrentOneTicked)
         for (int i = 0; i < 6; ++i)
         {
             const auto& item = items[static_cast<std::size_t> (i + 1)];
-            EXPECT_EQ (item.id, ids[i]);
+            EXPECT_EQ (item.id, ui::HeaderBar::firstScaleItem + i);
             EXPECT_EQ (item.text, texts[i]);
             EXPECT_EQ (item.ticked, (scale == 1.15f && i == 3) || (scale == 0.75f && i == 0)) << texts[i];
         }
         EXPECT_TRUE (items[7].separator);
-        EXPECT_EQ (items[8].id, 2);
+        EXPECT_EQ (items[8].id, ui::HeaderBar::settingsFolderItem);
         EXPECT_EQ (items[8].text, "Show preset folder");
     }
 }
@@ -493,7 +492,8 @@ TEST_F (HeaderTest, aChosenSizeResizesTheWindowAndGoesInTheStartFile)
     restartProcessor(); // as a deliverable: the window saves its scale at once
 
     auto& e = openEditor();
-    const std::pair<int, float> choices[] { { 105, 1.5f }, { 100, 0.75f }, { 103, 1.15f } };
+    constexpr int first = ui::HeaderBar::firstScaleItem;
+    const std::pair<int, float> choices[] { { first + 5, 1.5f }, { first, 0.75f }, { first + 3, 1.15f } };
     for (const auto& [id, scale] : choices)
     {
         SCOPED_TRACE (id);
@@ -504,7 +504,7 @@ TEST_F (HeaderTest, aChosenSizeResizesTheWindowAndGoesInTheStartFile)
         EXPECT_NEAR (loadWindowScale(), scale, 1.0e-6f);
     }
     editorHeader().settingsMenuResult (0);
-    editorHeader().settingsMenuResult (106);
+    editorHeader().settingsMenuResult (first + 6); // beyond the last size
     EXPECT_EQ (processor->windowScale.load(), 1.15f);
     EXPECT_TRUE (editorHeader().buildSettingsMenu().containsAnyActiveItems());
 }
@@ -514,7 +514,7 @@ TEST_F (HeaderTest, showPresetFolderCreatesTheFolderAndFailsQuietlyWithoutAnOpen
     auto& h = openBar();
     const auto folder = getPresetsFolder();
     ASSERT_FALSE (folder.exists());
-    h.settingsMenuResult (2); // without a desktop opener nothing opens, and nothing breaks
+    h.settingsMenuResult (ui::HeaderBar::settingsFolderItem); // without a desktop opener nothing opens, and nothing breaks
     EXPECT_TRUE (folder.isDirectory());
     runMessages (50);
 }

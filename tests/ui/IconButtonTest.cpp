@@ -141,7 +141,9 @@ TEST_F (IconButtonTest, picturesOfItsStates)
                         brightest = px;
                 }
             if (scale == 2.0f)
+            {
                 EXPECT_LE (testing::colourDistance (brightest, testing::over (disc, c.icon)), 40);
+            }
         }
     }
 }

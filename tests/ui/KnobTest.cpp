@@ -254,7 +254,9 @@ TEST_F (KnobTest, junkEmptyAndEscapedTextsLeaveTheValueAndMakeNoGesture)
         EXPECT_EQ (gestures.begins, 0);
         EXPECT_EQ (gestures.changes, 0);
         if (c.commit)
+        {
             EXPECT_DOUBLE_EQ (knob.getValueFromText (c.text), knob.getValue());
+        }
     }
 }
 

@@ -2,8 +2,8 @@
 // clock on the framework's vertical-blank timer (how often the spectrum steps and the interface
 // ticks with the pointer away from the window and resting over the spectrum picture, printed),
 // hover help from a child's events, and one undo entry after a knob drag.
-#include "tests/host/VirtualDisplay.h"
 #include "tests/processor/ProcessorTestSupport.h"
+#include "tests/window/WindowTestSupport.h"
 #include "ui/EditorContent.h"
 #include "ui/VelmorEditor.h"
 #include "ui/Knob.h"
@@ -38,40 +38,8 @@ bool pointer (const juce::String& command)
     return std::system (("xdotool " + command).toRawUTF8()) == 0;
 }
 
-void runFor (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-/** The editor on the virtual display at the top-left corner; skips without display or xdotool. */
-class EditorWindow : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (! host::hostDisplay().isRunning())
-            GTEST_SKIP() << "no virtual X server: " << host::hostDisplay().failure();
-        if (std::system ("command -v xdotool >/dev/null") != 0)
-            GTEST_SKIP() << "xdotool is missing (scripts/install-deps installs it)";
-        processor = std::make_unique<VelmorProcessor>();
-        editor = std::make_unique<VelmorEditor> (*processor);
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        editor->setVisible (true);
-        runFor (300);
-    }
-
-    void TearDown() override
-    {
-        if (editor != nullptr)
-            editor->removeFromDesktop();
-        editor.reset();
-        processor.reset();
-    }
-
-    std::unique_ptr<VelmorProcessor> processor;
-    std::unique_ptr<VelmorEditor> editor;
-};
+using testing::EditorWindow;
+using testing::runFor;
 
 /** Counts frame callbacks, spectrum steps and ticks by looking, at each callback, at what the
     previous one did (a step or tick stamps the callback's time). */

@@ -1,9 +1,8 @@
 // The spectrum picture in a real window on the virtual X server: a click on a limit handle
 // pins its fade detail and the Escape key typed on the display unpins it, although the picture
 // itself takes no keyboard focus; a drag of a handle with the real pointer is one undo entry.
-#include "tests/host/VirtualDisplay.h"
+#include "tests/window/WindowTestSupport.h"
 #include "ui/EditorContent.h"
-#include "ui/VelmorEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +17,11 @@ bool xdotool (const juce::String& arguments)
     return std::system (("xdotool " + arguments).toRawUTF8()) == 0;
 }
 
-void runFor (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+using testing::runFor;
+using SpectrumWindow = testing::EditorWindow;
 
-TEST (SpectrumWindow, escapeTypedOnTheDisplayUnpinsAPinnedSide)
+TEST_F (SpectrumWindow, escapeTypedOnTheDisplayUnpinsAPinnedSide)
 {
-    if (! host::hostDisplay().isRunning())
-        GTEST_SKIP() << "no virtual X server: " << host::hostDisplay().failure();
-    if (std::system ("command -v xdotool >/dev/null") != 0)
-        GTEST_SKIP() << "xdotool is missing (scripts/install-deps installs it)";
-
-    VelmorProcessor processor;
-    auto editor = std::make_unique<VelmorEditor> (processor);
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    editor->setVisible (true);
-    runFor (500);
-
     auto& spectrum = editor->getContent().spectrum;
     const auto handle = spectrum.localPointToGlobal (spectrum.limitHandlePosition (1).roundToInt());
     ASSERT_TRUE (xdotool ("mousemove " + juce::String (handle.x) + " " + juce::String (handle.y)));
@@ -47,25 +35,12 @@ TEST (SpectrumWindow, escapeTypedOnTheDisplayUnpinsAPinnedSide)
     runFor (400);
     EXPECT_EQ (spectrum.pinnedSide, 0);
     EXPECT_FALSE (editor->hasKeyboardFocus (true)) << "unpinned: the window lets the focus go";
-
-    editor->removeFromDesktop();
 }
-TEST (SpectrumWindow, aDragOfTheLowLimitOnTheDisplayIsOneUndoEntry)
+
+TEST_F (SpectrumWindow, aDragOfTheLowLimitOnTheDisplayIsOneUndoEntry)
 {
-    if (! host::hostDisplay().isRunning())
-        GTEST_SKIP() << "no virtual X server: " << host::hostDisplay().failure();
-    if (std::system ("command -v xdotool >/dev/null") != 0)
-        GTEST_SKIP() << "xdotool is missing (scripts/install-deps installs it)";
-
-    VelmorProcessor processor;
-    auto editor = std::make_unique<VelmorEditor> (processor);
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    editor->setVisible (true);
-    runFor (500);
-
     auto& spectrum = editor->getContent().spectrum;
-    const int entries = processor.history.getNumEntries();
+    const int entries = processor->history.getNumEntries();
     const auto handle = spectrum.limitHandlePosition (1).roundToInt();
     const auto from = spectrum.localPointToGlobal (handle);
     const auto to = spectrum.localPointToGlobal (handle.withX (1100));
@@ -80,12 +55,10 @@ TEST (SpectrumWindow, aDragOfTheLowLimitOnTheDisplayIsOneUndoEntry)
     ASSERT_TRUE (xdotool ("mouseup 1"));
     runFor (700); // the window's 250 ms timer commits the finished gesture
 
-    auto* low = processor.parameters.getParameter ("focuslo");
+    auto* low = processor->parameters.getParameter ("focuslo");
     EXPECT_NEAR (low->convertFrom0to1 (low->getValue()), 0.79f * 5000.0f, 1.0f);
-    EXPECT_EQ (processor.history.getNumEntries(), entries + 1);
+    EXPECT_EQ (processor->history.getNumEntries(), entries + 1);
     EXPECT_EQ (spectrum.pinnedSide, 0) << "a drag does not pin";
-
-    editor->removeFromDesktop();
 }
 } // namespace
 } // namespace velmor

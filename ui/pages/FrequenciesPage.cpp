@@ -53,10 +53,10 @@ bool fitLimits (const float* longTermKeyDb, int n, float& lowHz, float& highHz) 
     while (hi < n - 1 && closed[static_cast<std::size_t> (hi + 1)] >= threshold)
         ++hi;
 
-    lowHz = bandCentreHz (lo - 1);
+    lowHz = dsp::bandCentreHz (lo - 1);
     if (lowHz < 25.0f)
         lowHz = 20.0f;
-    highHz = bandCentreHz (hi + 1);
+    highHz = dsp::bandCentreHz (hi + 1);
     if (highHz > 18000.0f)
         highHz = 20480.0f;
     highHz = std::max (lowHz * 1.26f, highHz);

@@ -45,7 +45,8 @@ void setKnobDiameters (const std::vector<Knob*>& knobs);
 
 /** A centred heading with a hairline on each side (none when the text leaves no room). */
 void drawSectionHeader (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area);
-/** Word-wrapped text whose ink block is placed in the area by the justification. */
+/** Word-wrapped text whose ink block (its glyphs' outlines, not their advance boxes) is placed
+    in the area by the justification. */
 void drawParagraph (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float fontHeight,
                     juce::Colour colour, juce::Justification justification);
 } // namespace velmor::ui

@@ -4,6 +4,8 @@
 // Frequencies page's fit.
 #pragma once
 
+#include "engine/BandLayout.h"
+
 #include <cmath>
 
 namespace velmor::ui
@@ -11,13 +13,7 @@ namespace velmor::ui
 /** Band i's long-term key level (dB) tilted by 3 dB per octave around 1 kHz. */
 [[nodiscard]] inline float tiltedKeyScore (float levelDb, int band) noexcept
 {
-    const double centreHz = 20.0 * std::exp2 (band / 6.0);
+    const double centreHz = dsp::bandCentreHz (band);
     return levelDb + static_cast<float> (3.0 * std::log2 (centreHz / 1000.0));
-}
-
-/** The centre frequency of band i in Hz. */
-[[nodiscard]] inline float bandCentreHz (double band) noexcept
-{
-    return static_cast<float> (20.0 * std::exp2 (band / 6.0));
 }
 } // namespace velmor::ui

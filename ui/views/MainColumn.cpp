@@ -222,7 +222,7 @@ bool MainColumn::keyOutsideLimits (double dt, bool& below)
 
         if (best >= 0 && bestScore > -110.0f)
         {
-            const float f = bandCentreHz (best);
+            const float f = dsp::bandCentreHz (best);
             const float lo = getParamValue (processor, ids::focuslo);
             const float w = dsp::focusWeight (f, lo, getParamValue (processor, ids::focushi),
                                               getParamValue (processor, ids::edgelo), getParamValue (processor, ids::edgehi),

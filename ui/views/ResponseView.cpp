@@ -191,7 +191,7 @@ void ResponseView::advanceKeyDot (double dt)
     bool found = false;
     for (int i = 0; i < bands; ++i)
     {
-        const float f = 20.0f * std::pow (2.0f, static_cast<float> (i) / 6.0f);
+        const float f = dsp::bandCentreHz (i);
         if (dsp::focusWeight (f, lo, hi, fadeLo, fadeHi, softLo, softHi) < 0.5f)
             continue;
         const float level = display.keyLevelDb[i].load (std::memory_order_relaxed) + tiltDb * std::log2 (f / 1000.0f);

@@ -458,7 +458,7 @@ void SpectrumView::prepareColumnCurves()
     float largestCut = 0.0f;
     for (int i = 0; i < bandCount; ++i)
     {
-        const float f = bandCentreHz (i);
+        const float f = dsp::bandCentreHz (i);
         const float x = frequencyToX (f);
         const float cut = widestCut ? std::max (shownCutDb[0][i], shownCutDb[1][i]) : shownCutDb[0][i];
         musicPoints.push_back ({ x, levelToY (shownMusicDb[i], f) });

@@ -54,7 +54,6 @@ void setRealValue (juce::RangedAudioParameter& p, float x)
     p.setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (x)));
 }
 
-float bandCentreHz (int band) noexcept { return 20.0f * std::exp2 ((float) band / 6.0f); }
 
 //==============================================================================
 SpectrumView::SpectrumView (VelmorProcessor& p)
@@ -169,7 +168,7 @@ void SpectrumView::storePaintedState()
 {
     for (int i = 0; i < dsp::kBandCount; ++i)
     {
-        const float f = bandCentreHz (std::min (i, bandCount - 1));
+        const float f = dsp::bandCentreHz (std::min (i, bandCount - 1));
         paintedState.musicY[i] = levelToY (shownMusicDb[i], f);
         paintedState.cutY[0][i] = levelToY (shownMusicDb[i] - shownCutDb[0][i], f);
         paintedState.cutY[1][i] = levelToY (shownMusicDb[i] - shownCutDb[1][i], f);
@@ -192,7 +191,7 @@ bool SpectrumView::needsRepaint() const
     float m = 0.0f;
     for (int i = 0; i < bandCount; ++i)
     {
-        const float f = bandCentreHz (i);
+        const float f = dsp::bandCentreHz (i);
         const auto& p = paintedState;
         m = std::max ({ m, std::abs (levelToY (shownMusicDb[i], f) - p.musicY[i]),
                         std::abs (levelToY (shownMusicDb[i] - shownCutDb[0][i], f) - p.cutY[0][i]),

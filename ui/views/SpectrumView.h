@@ -45,8 +45,6 @@ inline constexpr std::uint64_t fnvPrime = 0x100000001b3ull;
 [[nodiscard]] float getRealValue (juce::RangedAudioParameter& p);
 /** Sets a parameter to a real value (snapped) and tells the host; opens no change gesture. */
 void setRealValue (juce::RangedAudioParameter& p, float x);
-/** Centre of band i of the band layout: 20 x 2^(i/6) Hz. */
-[[nodiscard]] float bandCentreHz (int band) noexcept;
 
 /** What the picture says when the effect has nothing to work with; no title, no card. */
 struct Guidance

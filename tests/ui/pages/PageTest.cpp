@@ -107,21 +107,35 @@ TEST_F (PageFunctions, sectionHeaderLinesEnd14PxInsideAndLeaveOutNarrowAreas)
 
 TEST_F (PageFunctions, paragraphInkStartsAtTheAreasEdgeForItsJustification)
 {
-    for (const auto justification : { juce::Justification::topLeft, juce::Justification::topRight })
+    // The bars carry a side bearing of 262 font units on either side (5 px at 48 px), the
+    // fraction slashes one of -400 (the ink reaches 7.7 px beyond the advance): the ink itself,
+    // not the glyphs' advance boxes, meets the area's edge.
+    struct Case
     {
-        juce::Image image (juce::Image::ARGB, 300, 80, true);
-        const juce::Rectangle<float> area { 20.0f, 10.0f, 260.0f, 60.0f };
+        const char* name;
+        const char* text;
+        float fontHeight;
+    };
+    for (const auto& c : { Case { "sentence", "Clarity shows here once the key plays.", 14.53125f },
+                           Case { "bars", "| Mid | Side |", 48.0f },
+                           Case { "slashes", "\xe2\x81\x84 Mid \xe2\x81\x84", 48.0f } })
+        for (const auto justification : { juce::Justification::topLeft, juce::Justification::topRight })
         {
-            juce::Graphics g (image);
-            g.fillAll (juce::Colours::black);
-            ui::drawParagraph (g, "Clarity shows here once the key plays.", area, 14.53125f, ui::Palette::text, justification);
+            const bool left = justification == juce::Justification::topLeft;
+            SCOPED_TRACE (juce::String (c.name) + (left ? " left" : " right"));
+            juce::Image image (juce::Image::ARGB, 340, 80, true);
+            const juce::Rectangle<float> area { 20.0f, 10.0f, 300.0f, 60.0f };
+            {
+                juce::Graphics g (image);
+                g.fillAll (juce::Colours::black);
+                ui::drawParagraph (g, juce::String::fromUTF8 (c.text), area, c.fontHeight, ui::Palette::text, justification);
+            }
+            (void) writeTestPicture (image, juce::String ("page_paragraph_") + c.name + (left ? "_left" : "_right"));
+            const auto [inkLeft, inkRight] = inkColumns (image);
+            if (left)
+                EXPECT_NEAR (inkLeft, 20, 1);
+            else
+                EXPECT_NEAR (inkRight, 319, 1);
         }
-        (void) writeTestPicture (image, justification == juce::Justification::topLeft ? "page_paragraph_left" : "page_paragraph_right");
-        const auto [left, right] = inkColumns (image);
-        if (justification == juce::Justification::topLeft)
-            EXPECT_NEAR (left, 20, 2);
-        else
-            EXPECT_NEAR (right, 279, 2);
-    }
 }
 } // namespace velmor::testing

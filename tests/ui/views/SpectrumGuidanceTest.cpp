@@ -239,7 +239,9 @@ TEST_F (SpectrumGuidanceTest, theStatusLineShowsBypassTheSendRoleAndTheListenMod
         const auto [text, dot] = view->statusLineText();
         EXPECT_EQ (text, r.text);
         if (text.isNotEmpty())
+        {
             EXPECT_EQ (dot, r.dot);
+        }
     }
 }
 

@@ -29,7 +29,7 @@ protected:
         d.activeBandCount = 60;
         for (int i = 0; i < dsp::kBandCount; ++i)
         {
-            const float f = ui::bandCentreHz (i);
+            const float f = dsp::bandCentreHz (i);
             const float octave = std::log2 (f / 1000.0f);
             d.musicLevelDb[i] = -30.0f - 3.0f * octave - 6.0f * std::abs (std::sin (0.7f * (float) i));
             d.keyLevelDb[i] = -40.0f - 12.0f * std::abs (octave - 1.0f);
@@ -150,7 +150,7 @@ TEST_F (SpectrumOverlayTest, theLegendHaloIsADitheredDarkDiscMadeOncePerScale)
         ASSERT_EQ (halo.getWidth(), (int) std::ceil (400.0f * s));
         ASSERT_EQ (view->haloScale, s);
         const auto& noise = ui::getNoiseTile();
-        for (const auto [j, i] : { std::pair { 0, 0 }, std::pair { (int) (200 * s), (int) (100 * s) },
+        for (const auto& [j, i] : { std::pair { 0, 0 }, std::pair { (int) (200 * s), (int) (100 * s) },
                                    std::pair { (int) (300 * s), (int) (100 * s) }, std::pair { (int) (200 * s), (int) (30 * s) } })
         {
             const float x = (((float) j + 0.5f) / s - 200.0f) / 200.0f, y = (((float) i + 0.5f) / s - 100.0f) / 100.0f;

@@ -22,7 +22,7 @@ void showMovingFrame (SpectrumFixture& fx, int n)
     const float t = (float) n / 60.0f;
     for (int i = 0; i < dsp::kBandCount; ++i)
     {
-        const float f = ui::bandCentreHz (i);
+        const float f = dsp::bandCentreHz (i);
         const float octave = std::log2 (f / 300.0f);
         const bool voice = f >= 150.0f && f <= 6000.0f;
         fx.display.musicLevelDb[i] = -28.0f - 3.0f * std::log2 (f / 1000.0f) - 2.0f * octave * octave

@@ -122,7 +122,7 @@ TEST_P (SpectrumPictureDisplays, backgroundFillAndKeyLineLieWhereTheFormulasPutT
     // The key line's core at full strength shows the line colour itself: lighter and paler
     // the higher the line, its hue from the frequency.
     const int band = 34; // 1016 Hz
-    const float x0 = view.frequencyToX (bandCentreHz (band)) * s, x1 = view.frequencyToX (bandCentreHz (band + 1)) * s;
+    const float x0 = view.frequencyToX (dsp::bandCentreHz (band)) * s, x1 = view.frequencyToX (dsp::bandCentreHz (band + 1)) * s;
     const int column = (int) x0 + 2;
     const float t = ((float) column + 0.5f - x0) / (x1 - x0);
     const float keyY = view.levelToY (d.keyLevelOnScreen, 1000.0f);
@@ -131,7 +131,7 @@ TEST_P (SpectrumPictureDisplays, backgroundFillAndKeyLineLieWhereTheFormulasPutT
     const float bigU = 3.0f * st * st - 2.0f * st * st * st, bigV = std::pow (1.0f - bigU, 1.3f);
     const auto lineColour = [&] (int b)
     {
-        const float position = std::log2 (bandCentreHz (b) / 20.0f) / 10.0f;
+        const float position = std::log2 (dsp::bandCentreHz (b) / 20.0f) / 10.0f;
         const float hue = 296.0f + 18.0f * smooth01 ((position - 0.2f) / 0.65f);
         return oklch (0.7f + 0.285f * bigU, 0.015f + 0.165f * bigV, hue);
     };

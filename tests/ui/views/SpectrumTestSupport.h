@@ -34,7 +34,7 @@ struct SpectrumFixture
         display.activeBandCount = activeBands;
         for (int i = 0; i < dsp::kBandCount; ++i)
         {
-            const float f = ui::bandCentreHz (i);
+            const float f = dsp::bandCentreHz (i);
             display.musicLevelDb[i] = musicDb (f);
             display.keyLevelDb[i] = keyDb (f);
             display.cutDb[0][i] = cutDb (f);

@@ -208,7 +208,7 @@ inline RepaintLog& watchRepaints (juce::Component& c)
 class StandInPeer final : public juce::ComponentPeer
 {
 public:
-    StandInPeer (juce::Component& c, int styleFlags) : juce::ComponentPeer (c, styleFlags) {}
+    StandInPeer (juce::Component& c, int flags) : juce::ComponentPeer (c, flags) {}
 
     void* getNativeHandle() const override { return nullptr; }
     void setVisible (bool) override {}
