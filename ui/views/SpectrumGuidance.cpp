@@ -62,7 +62,8 @@ void SpectrumView::buildControls()
 
 void SpectrumView::setRoleHelp()
 {
-    setHelp (keyRoleButton, "This is the dialogue",
+    // The title is the button's caption: the host's own word for the key.
+    setHelp (keyRoleButton, "This is the " + hostProfile->keyNoun,
              "Makes this Velmor the key for Link group A: it passes this track through unchanged and tells the "
              "Velmors set to receive in group A what it hears.");
     juce::String musicHelp = "Makes this Velmor receive Link group A: the music makes room for every Velmor that "
