@@ -223,21 +223,19 @@ void SpectrumView::mouseDrag (const juce::MouseEvent& e)
     if (! dragMoved)
         return;
 
-    auto at = e.position;
+    // The pointer's movement since the press is what moves the value, so a handle grabbed beside
+    // its line or centre does not jump to the pointer. With shift it counts a fifth, in whole
+    // pixels.
+    auto moved = e.position - down;
     if (e.mods.isShiftDown())
-    {
-        const auto fine = [] (float from, float to)
-        {
-            return (float) juce::roundToInt (from) + 0.2f * (float) juce::roundToInt (to - from);
-        };
-        at = { fine (down.x, e.position.x), fine (down.y, e.position.y) };
-    }
+        moved = { 0.2f * (float) juce::roundToInt (moved.x), 0.2f * (float) juce::roundToInt (moved.y) };
 
     auto& p = *parameterOf (dragSide, dragPart);
     const auto& plot = plotBounds;
     if (dragPart == 1)
     {
-        const float f = juce::jlimit (lowestLimitHz, highestLimitHz, xToFrequency (at.x));
+        const float x = frequencyToX (dragStartValue) + moved.x;
+        const float f = juce::jlimit (lowestLimitHz, highestLimitHz, xToFrequency (x));
         if (dragSide == 1)
             setRealValue (p, std::min (limitsApartBelow * getRealValue (*focusHi), f));
         else
@@ -245,15 +243,17 @@ void SpectrumView::mouseDrag (const juce::MouseEvent& e)
     }
     else if (dragPart == 2)
     {
-        float octaves = (at.x - (float) juce::roundToInt (down.x)) / std::max (plot.getWidth() / 10.0f, 1.0f);
+        float octaves = moved.x / std::max (plot.getWidth() / 10.0f, 1.0f);
         if (dragSide == 1)
             octaves = -octaves; // dragging outward widens the fade
         setRealValue (p, juce::jlimit (0.0f, 3.0f, dragStartValue + octaves));
     }
     else
     {
+        // The curve's height at the grab position when pressed, moved by the pointer.
         const float row = plot.getBottom() - 16.0f, top = plot.getY() + 26.0f;
-        const float v = (row - at.y) / std::max (row - top, 1.0f);
+        const float atPress = dsp::softStep (softnessGrabPosition, dragStartValue / 100.0f);
+        const float v = atPress - moved.y / std::max (row - top, 1.0f);
         setRealValue (p, softnessForCurvePoint (softnessGrabPosition, v) * 100.0f);
     }
     lastMousePosition = e.position;
