@@ -149,7 +149,17 @@ public:
     void drawLegend (juce::Graphics& g);
     /** One legend entry at the left of row (consumed): 0 music, 1 key, 2 room. */
     void drawLegendSwatch (juce::Graphics& g, juce::Rectangle<float>& row, int kind, const juce::String& text);
+    /** The fade curve of side with its handles and their captions. */
     void drawFadeDetail (juce::Graphics& g, int side);
+    /** The bubble of a limit: its title, value and fade, and where it is drawn. */
+    struct FadeBubble
+    {
+        juce::String title, value, detail;
+        juce::Rectangle<float> bounds;
+    };
+    [[nodiscard]] FadeBubble fadeBubble (int side) const;
+    /** The bubble of side; drawn after the guidance card, so the card never hides it. */
+    void drawFadeBubble (juce::Graphics& g, int side);
     void drawHandleMarker (juce::Graphics& g, juce::Point<float> centre, bool diamond, bool active);
     void drawHandleCaption (juce::Graphics& g, int side, juce::Point<float> handle, const juce::String& text);
     void drawHoverReadout (juce::Graphics& g);

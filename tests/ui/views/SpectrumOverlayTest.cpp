@@ -3,6 +3,7 @@
 // of overlays outside a partial repaint, and pictures of the overlays and guidance cards.
 #include "processor/Parameters.h"
 #include "tests/ui/views/ViewTestSupport.h"
+#include "ui/Typefaces.h"
 #include "ui/views/SpectrumView.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,16 @@ namespace
 {
 const juce::String minus (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
 const juce::Colour handleFill { 0xff05070cu };
+
+/** The brightest pixel of an image inside an area. */
+float brightest (const juce::Image& image, juce::Rectangle<float> area)
+{
+    float most = 0.0f;
+    for (int y = (int) area.getY(); y < (int) area.getBottom(); ++y)
+        for (int x = (int) area.getX(); x < (int) area.getRight(); ++x)
+            most = std::max (most, testing::brightness (image, x, y));
+    return most;
+}
 
 class SpectrumOverlayTest : public testing::ProcessorFixture
 {
@@ -122,14 +133,6 @@ TEST_F (SpectrumOverlayTest, aLabelUnderItsOpenValueEntryIsNotDrawn)
         view->paint (g); // the view's own drawing, without the entry on top
         return image;
     };
-    const auto brightest = [] (const juce::Image& image, juce::Rectangle<float> r)
-    {
-        float most = 0.0f;
-        for (int y = (int) r.getY(); y < (int) r.getBottom(); ++y)
-            for (int x = (int) r.getX(); x < (int) r.getRight(); ++x)
-                most = std::max (most, testing::brightness (image, x, y));
-        return most;
-    };
     const auto closed = paintAlone();
     const auto low = view->valueLabelBounds[0], high = view->valueLabelBounds[1];
     view->showValueEntry (2);
@@ -236,6 +239,48 @@ TEST_F (SpectrumOverlayTest, theFadeBubbleOpensAwayFromTheNearEdge)
     image = picture ("spectrum-overlay-bubble-low-edge");
     const float low = view->frequencyToX (25.0f);
     EXPECT_TRUE (cardAt (image, low + 40.0f)) << "right of the low limit";
+}
+
+TEST_F (SpectrumOverlayTest, theBubbleOfTheLimitInHandLiesAboveTheGuidanceCard)
+{
+    // A fresh instance in a host with a plug-in sidechain: "No key yet" in the middle.
+    const auto daw = ui::buildHostProfile (12);
+    view->hostProfile = &daw;
+    settle();
+    ASSERT_EQ (view->shownGuidance.title, "No key yet");
+    const auto r = view->guidanceTextBounds;
+    const juce::Rectangle<float> card { r.getX() - 24.0f, r.getY() - 18.0f, r.getWidth() + 48.0f, r.getHeight() + 36.0f };
+
+    for (const int side : { 1, 2 })
+    {
+        SCOPED_TRACE (side);
+        // Hovered, then dragged (pressed and held) without moving.
+        for (const bool dragged : { false, true })
+        {
+            const auto handle = view->limitHandlePosition (side);
+            testing::Mouse { *view }.move (handle);
+            if (dragged)
+                view->mouseDown (testing::mouseAt (*view, handle, testing::leftButton(), handle));
+            const auto image = picture (juce::String ("spectrum-overlay-bubble-over-card-") + (side == 1 ? "low" : "high")
+                                        + (dragged ? "-dragged" : ""));
+            if (dragged)
+            {
+                view->mouseUp (testing::mouseAt (*view, handle, {}, handle));
+                view->pinnedSide = 0; // the press without movement pinned it
+            }
+
+            // The bubble's title lies on the card, clear of the card's own title and text.
+            const auto b = view->fadeBubble (side).bounds;
+            const juce::Rectangle<float> title { b.getX() + 15.0f, b.getY() + 9.0f,
+                                                 ui::makeFont (13.925781f, ui::medium).getStringWidthFloat (view->fadeBubble (side).title), 18.0f };
+            const float cardTitleWidth = ui::makeFont (23.007813f, ui::light).getStringWidthFloat (view->shownGuidance.title);
+            ASSERT_TRUE (card.contains (title));
+            ASSERT_FALSE (title.intersects (juce::Rectangle<float> (r.getCentreX() - cardTitleWidth / 2.0f, r.getY(), cardTitleWidth, 30.0f)));
+            ASSERT_LT (title.getBottom(), r.getY() + 34.0f) << "above the card's text";
+            // Drawn over the card it reads in its own light grey; under it, it would be lost.
+            EXPECT_GT (brightest (image, title), 120.0f);
+        }
+    }
 }
 
 TEST_F (SpectrumOverlayTest, overlaysOutsideAPartialRepaintAreSkipped)
