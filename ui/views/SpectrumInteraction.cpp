@@ -63,13 +63,44 @@ juce::Point<float> SpectrumView::fadeHandlePosition (int side) const
     return { juce::jlimit (plot.getX() + 6.0f, plot.getRight() - 6.0f, x), plot.getBottom() - 16.0f };
 }
 
-juce::Point<float> SpectrumView::softnessHandlePosition (int side) const
+juce::Point<float> SpectrumView::softnessPointAt (int side, float u) const
 {
     const float xe = fadeEdgeX (side);
     const float xl = frequencyToX (getRealValue (*parameterOf (side, 1)));
     const float s = getRealValue (*parameterOf (side, 3)) / 100.0f;
     const float row = plotBounds.getBottom() - 16.0f, top = plotBounds.getY() + 26.0f;
-    return { xe + 0.75f * (xl - xe), row - (row - top) * dsp::softStep (0.75f, s) };
+    return { xe + u * (xl - xe), row - (row - top) * dsp::softStep (u, s) };
+}
+
+float SpectrumView::softnessHandleU (int side) const
+{
+    // While the handle is dragged it stays where it was grabbed, under the pointer.
+    if (dragSide == side && dragPart == 3)
+        return softnessGrabPosition;
+
+    // Three quarters along the fade, unless the handle, or its caption, would lie under a
+    // control on the picture (the listen selector, for a soft high fade): then the highest
+    // point further down the curve that is clear of them.
+    const auto clear = [this, side] (float u)
+    {
+        const auto p = softnessPointAt (side, u);
+        const auto reach = juce::Rectangle<float> (2.0f * softnessHandleReach, 2.0f * softnessHandleReach).withCentre (p);
+        const auto caption = handleCaptionBounds (side, p, softnessCaption);
+        for (auto* child : getChildren())
+            if (child->isVisible())
+                if (const auto b = child->getBounds().toFloat(); b.intersects (reach) || b.intersects (caption))
+                    return false;
+        return true;
+    };
+    for (int k = 54; k >= 7; --k) // 0.75 down to about 0.1, in steps of 1/72
+        if (const float u = (float) k / 72.0f; clear (u))
+            return u;
+    return 0.75f;
+}
+
+juce::Point<float> SpectrumView::softnessHandlePosition (int side) const
+{
+    return softnessPointAt (side, softnessHandleU (side));
 }
 
 juce::Rectangle<float> SpectrumView::fadeRegionBounds (int side) const
@@ -89,7 +120,7 @@ std::pair<int, int> SpectrumView::findHandleAt (juce::Point<float> p) const
     {
         if (p.getDistanceFrom (fadeHandlePosition (a)) <= 10.0f)
             return { a, 2 };
-        if (getRealValue (*parameterOf (a, 2)) > 0.02f && p.getDistanceFrom (softnessHandlePosition (a)) <= 11.0f)
+        if (getRealValue (*parameterOf (a, 2)) > 0.02f && p.getDistanceFrom (softnessHandlePosition (a)) <= softnessHandleReach)
             return { a, 3 };
     }
 
@@ -180,14 +211,17 @@ void SpectrumView::mouseExit (const juce::MouseEvent&)
 
 void SpectrumView::mouseDown (const juce::MouseEvent& e)
 {
-    std::tie (dragSide, dragPart) = findHandleAt (e.position);
+    const auto [side, part] = findHandleAt (e.position);
+    const float handleU = part == 3 ? softnessHandleU (side) : 0.75f; // where it sits before the grab
+    dragSide = side;
+    dragPart = part;
     dragMoved = false;
 
     if (dragSide != 0 && dragPart >= 1 && dragPart <= 4)
     {
         auto& p = *parameterOf (dragSide, dragPart);
         dragStartValue = getRealValue (p);
-        softnessGrabPosition = 0.75f;
+        softnessGrabPosition = handleU;
         if (dragPart == 4)
         {
             const float xe = fadeEdgeX (dragSide);

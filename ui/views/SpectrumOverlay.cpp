@@ -19,6 +19,7 @@ const juce::Colour handleFill { 0xff05070cu };
 
 float textWidth (const juce::Font& font, const juce::String& text) { return font.getStringWidthFloat (text); }
 
+juce::Font captionFont() { return makeFont (12.714844f, regular); }
 juce::Font bubbleTitleFont() { return makeFont (13.925781f, medium, 0.0f, true); }
 juce::Font bubbleDetailFont() { return makeFont (13.925781f, regular, 0.0f, true); }
 
@@ -294,7 +295,7 @@ void SpectrumView::drawFadeDetail (juce::Graphics& g, int side)
 
         if (dragSide == 0)
         {
-            const auto font = makeFont (12.714844f, regular);
+            const auto font = captionFont();
             const float w = textWidth (font, "Fade") + 2.0f;
             const float x = juce::jlimit (plot.getX() + 2.0f, std::max (plot.getX() + 2.0f, plot.getRight() - 2.0f - w),
                                           fadeHandle.x - w / 2.0f);
@@ -303,7 +304,7 @@ void SpectrumView::drawFadeDetail (juce::Graphics& g, int side)
             g.drawText ("Fade", juce::Rectangle<float> (x, fadeHandle.y - 22.0f - 6.0f, w, 12.0f),
                         juce::Justification::centred, false);
             if (! flat)
-                drawHandleCaption (g, side, softHandle, "Softness");
+                drawHandleCaption (g, side, softHandle, softnessCaption);
         }
     }
 }
@@ -378,10 +379,9 @@ void SpectrumView::drawHandleMarker (juce::Graphics& g, juce::Point<float> centr
     g.strokePath (marker, juce::PathStrokeType (1.4f));
 }
 
-void SpectrumView::drawHandleCaption (juce::Graphics& g, int side, juce::Point<float> handle, const juce::String& text)
+juce::Rectangle<float> SpectrumView::handleCaptionBounds (int side, juce::Point<float> handle, const juce::String& text) const
 {
-    const auto font = makeFont (12.714844f, regular);
-    const float w = textWidth (font, text) + 2.0f;
+    const float w = textWidth (captionFont(), text) + 2.0f;
     const auto& plot = plotBounds;
     const float leftOf = handle.x - 12.0f - w, rightOf = handle.x + 12.0f;
     float x = side == 1 ? leftOf : rightOf;
@@ -389,9 +389,14 @@ void SpectrumView::drawHandleCaption (juce::Graphics& g, int side, juce::Point<f
         x = rightOf;
     else if (side == 2 && x + w > plot.getRight() - 2.0f)
         x = leftOf;
-    g.setFont (font);
+    return { x, handle.y - 6.0f - 6.0f, w, 12.0f };
+}
+
+void SpectrumView::drawHandleCaption (juce::Graphics& g, int side, juce::Point<float> handle, const juce::String& text)
+{
+    g.setFont (captionFont());
     g.setColour (Palette::textMuted);
-    g.drawText (text, juce::Rectangle<float> (x, handle.y - 6.0f - 6.0f, w, 12.0f), juce::Justification::centred, false);
+    g.drawText (text, handleCaptionBounds (side, handle, text), juce::Justification::centred, false);
 }
 
 //==============================================================================

@@ -48,6 +48,11 @@ void setRealValue (juce::RangedAudioParameter& p, float x);
 /** Centre of band i of the band layout: 20 x 2^(i/6) Hz. */
 [[nodiscard]] float bandCentreHz (int band) noexcept;
 
+/** How near the softness handle's centre a press finds it, in view pixels. */
+inline constexpr float softnessHandleReach = 11.0f;
+/** The softness handle's caption. */
+inline const juce::String softnessCaption { "Softness" };
+
 /** What the picture says when the effect has nothing to work with; no title, no card. */
 struct Guidance
 {
@@ -161,6 +166,8 @@ public:
     /** The bubble of side; drawn after the guidance card, so the card never hides it. */
     void drawFadeBubble (juce::Graphics& g, int side);
     void drawHandleMarker (juce::Graphics& g, juce::Point<float> centre, bool diamond, bool active);
+    /** Where a handle's caption goes: beside the handle, outward, kept inside the plot. */
+    [[nodiscard]] juce::Rectangle<float> handleCaptionBounds (int side, juce::Point<float> handle, const juce::String& text) const;
     void drawHandleCaption (juce::Graphics& g, int side, juce::Point<float> handle, const juce::String& text);
     void drawHoverReadout (juce::Graphics& g);
     /** The three lines of the hover readout at frequency f. */
@@ -172,6 +179,11 @@ public:
     [[nodiscard]] float fadeEdgeX (int side) const;
     [[nodiscard]] juce::Point<float> limitHandlePosition (int side) const;
     [[nodiscard]] juce::Point<float> fadeHandlePosition (int side) const;
+    /** The point of side's fade curve at u (0 the fade's outer edge, 1 the limit). */
+    [[nodiscard]] juce::Point<float> softnessPointAt (int side, float u) const;
+    /** Where along the fade the softness handle sits: 0.75, or lower down the curve where that
+        would put the handle or its caption under a control on the picture. */
+    [[nodiscard]] float softnessHandleU (int side) const;
     [[nodiscard]] juce::Point<float> softnessHandlePosition (int side) const;
     [[nodiscard]] juce::Rectangle<float> fadeRegionBounds (int side) const;
     /** (side, part) under p: part 0 fade region, 1 limit, 2 fade width, 3 softness handle,

@@ -246,6 +246,58 @@ TEST_F (SpectrumInteractionTest, theSoftnessCurveIsGrabbedBesideItsMiddleAndCann
     EXPECT_NE (view->findHandleAt (middle).second, 4);
 }
 
+TEST_F (SpectrumInteractionTest, everySoftnessHandleCanBePressedAndItsCaptionIsClearOfTheListenSelector)
+{
+    view->setVisible (true); // so that the view and its children take presses
+    const auto selector = view->listenSelector.getBounds().toFloat();
+    struct Fade
+    {
+        int side;
+        float lo, hi, octaves;
+    };
+    const Fade fades[] {
+        { 2, 200.0f, 5000.0f, 2.0f }, // the defaults
+        { 2, 200.0f, 2000.0f, 3.0f },  { 2, 200.0f, 10000.0f, 1.0f }, { 2, 200.0f, 16000.0f, 0.5f },
+        { 1, 8000.0f, 16000.0f, 1.0f }, { 1, 12000.0f, 20000.0f, 3.0f },
+    };
+    for (const auto& f : fades)
+        for (int softness = 0; softness <= 100; softness += 10)
+        {
+            SCOPED_TRACE (juce::String (f.side) + " " + juce::String (f.lo) + " " + juce::String (f.hi) + " "
+                          + juce::String (f.octaves) + " oct, softness " + juce::String (softness));
+            set (ids::focushi, f.hi);
+            set (ids::focuslo, f.lo);
+            set (f.side == 1 ? ids::edgelo : ids::edgehi, f.octaves);
+            set (f.side == 1 ? ids::smoothlo : ids::smoothhi, (float) softness);
+            view->pinnedSide = f.side;
+
+            const auto handle = view->softnessHandlePosition (f.side);
+            EXPECT_EQ (view->getComponentAt (handle), view.get()) << "a press there reaches the picture";
+            EXPECT_FALSE (selector.intersects (juce::Rectangle<float> (22.0f, 22.0f).withCentre (handle)));
+            EXPECT_FALSE (selector.intersects (view->handleCaptionBounds (f.side, handle, ui::softnessCaption)));
+            view->mouseDown (testing::mouseAt (*view, handle, testing::leftButton(), handle));
+            EXPECT_EQ (view->dragSide, f.side);
+            EXPECT_EQ (view->dragPart, 3);
+            view->mouseUp (testing::mouseAt (*view, handle, {}, handle));
+        }
+
+    // Dragged up toward the selector, the handle stays under the pointer; let go, it moves clear.
+    set (ids::focuslo, 200.0f);
+    set (ids::focushi, 5000.0f);
+    set (ids::edgehi, 2.0f);
+    set (ids::smoothhi, 30.0f);
+    view->pinnedSide = 2;
+    const auto from = view->softnessHandlePosition (2);
+    const auto to = from - juce::Point<float> (0.0f, 25.0f);
+    view->mouseDown (testing::mouseAt (*view, from, testing::leftButton(), from));
+    view->mouseDrag (testing::mouseAt (*view, to, testing::leftButton(), from, 1, true));
+    EXPECT_NEAR (view->softnessHandlePosition (2).y, to.y, 0.2f);
+    EXPECT_GT (get (ids::smoothhi), 66.0f) << "the softness that used to put the handle under the selector";
+    view->mouseUp (testing::mouseAt (*view, to, {}, from, 1, true));
+    EXPECT_FALSE (selector.intersects (juce::Rectangle<float> (22.0f, 22.0f).withCentre (view->softnessHandlePosition (2))));
+    testing::takePicture (*view, "spectrum-soft-high-fade-beside-the-selector", 2.0f);
+}
+
 TEST_F (SpectrumInteractionTest, softnessForCurvePointInvertsTheFadeCurve)
 {
     for (float softness : { 0.0f, 0.25f, 0.7f, 1.0f })
