@@ -47,6 +47,9 @@ PresetManager* SpectrumView::presetServices() const noexcept
 void SpectrumView::buildControls()
 {
     listenSelector.caption = "Listen";
+    // The selector sits on the music: its backing is dense enough that the dim captions of the
+    // choices not taken keep a contrast of 3:1 over the brightest music shown under it.
+    listenSelector.backgroundAlpha = 242.0f / 255.0f;
     listenSelector.setSegmentHelp ({ "Output", "Change", "Key" },
                                    { "Hear the result.", "Hear only what Velmor takes away from the music.",
                                      "Hear the key on its own." });

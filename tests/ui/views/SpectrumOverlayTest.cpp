@@ -2,6 +2,7 @@
 // lines, the value labels' places, the legend's halo image, the handles' pixels, the skipping
 // of overlays outside a partial repaint, and pictures of the overlays and guidance cards.
 #include "processor/Parameters.h"
+#include "tests/ui/TestPictures.h"
 #include "tests/ui/views/ViewTestSupport.h"
 #include "ui/Typefaces.h"
 #include "ui/views/SpectrumView.h"
@@ -16,6 +17,22 @@ namespace
 {
 const juce::String minus (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
 const juce::Colour handleFill { 0xff05070cu };
+
+/** The contrast ratio of two colours (relative luminance of sRGB, as for text on screens). */
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (juce::uint8 v)
+        {
+            const double x = v / 255.0;
+            return x <= 0.04045 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+    const double la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
 
 /** The brightest pixel of an image inside an area. */
 float brightest (const juce::Image& image, juce::Rectangle<float> area)
@@ -280,6 +297,33 @@ TEST_F (SpectrumOverlayTest, theBubbleOfTheLimitInHandLiesAboveTheGuidanceCard)
             // Drawn over the card it reads in its own light grey; under it, it would be lost.
             EXPECT_GT (brightest (image, title), 120.0f);
         }
+    }
+}
+
+TEST_F (SpectrumOverlayTest, theListenCaptionsReadOverTheBrightestMusic)
+{
+    // The brightest music under the listen selector in the end-to-end pictures: the lit top of
+    // the music behind "Key".
+    const juce::Colour brightestMusic { 0xffeebcf4u };
+    auto& selector = view->listenSelector;
+    ASSERT_EQ (selector.getSelected(), 0);
+    juce::Image image (juce::Image::RGB, selector.getWidth(), selector.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (brightestMusic);
+        selector.paintEntireComponent (g, false);
+    }
+    testing::writeTestPicture (image, "spectrum-listen-over-bright-music");
+
+    // The backing beside each dim caption (the choices not taken, and "LISTEN"), where no glyph is.
+    const float y = (float) selector.getHeight() / 2.0f;
+    for (const auto [what, x] : { std::pair { "Listen", 8.0f }, std::pair { "Change", selector.getSegmentBounds (1).getX() + 5.0f },
+                                  std::pair { "Key", selector.getSegmentBounds (2).getX() + 5.0f } })
+    {
+        const auto backing = image.getPixelAt ((int) x, (int) y);
+        const double c = contrastRatio (ui::Palette::textDim, backing);
+        EXPECT_GE (c, 3.0) << what << " on " << backing.toDisplayString (false);
+        EXPECT_LT (c, 3.2) << what << ": the backing is no denser than that needs";
     }
 }
 
