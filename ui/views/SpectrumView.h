@@ -225,6 +225,8 @@ public:
     [[nodiscard]] std::pair<juce::String, juce::String> getHelpUnderMouse() const;
     /** The status line's text and dot colour; an empty text draws nothing. */
     [[nodiscard]] std::pair<juce::String, juce::Colour> statusLineText() const;
+    /** The status line's pill for its text: centred on the plot, clear of the listen selector. */
+    [[nodiscard]] juce::Rectangle<float> statusLinePill (const juce::String& text) const;
 
     //==============================================================================
     void paint (juce::Graphics& g) override;

@@ -363,49 +363,96 @@ TEST_F (SpectrumOverlayTest, picturesOfEachGuidanceCardAndTheStatusLine)
         int profile, link;
         bool send, mirrors, connected;
         int receivers;
-        float listen;
+        float listen, bypass;
     };
     const Shot shots[] {
-        { "no-key-yet", 12, 0, false, false, false, 0, 0 },
-        { "waiting-for-key", 0, 0, false, false, true, 0, 0 },
-        { "key-is-the-track", 4, 0, false, true, true, 0, 0 },
-        { "which-track", 8, 0, false, false, false, 0, 0 },
-        { "waiting-for-link", 12, 2, false, false, false, 0, 1 },
-        { "waiting-for-dialogue", 8, 1, false, false, false, 0, 0 },
-        { "now-the-music", 11, 1, true, false, false, 0, 0 },
-        { "sending-two-receivers", 12, 1, true, false, false, 2, 0 },
+        { "no-key-yet", 12, 0, false, false, false, 0, 0, 0 },
+        { "waiting-for-key", 0, 0, false, false, true, 0, 0, 0 },
+        { "key-is-the-track", 4, 0, false, true, true, 0, 0, 0 },
+        { "which-track", 8, 0, false, false, false, 0, 0, 0 },
+        { "waiting-for-link", 12, 2, false, false, false, 0, 1, 0 },
+        { "waiting-for-dialogue", 8, 1, false, false, false, 0, 0, 0 },
+        { "now-the-music", 11, 1, true, false, false, 0, 0, 0 },
+        { "sending-two-receivers", 12, 1, true, false, false, 2, 0, 0 },
+        { "bypassed-hearing-the-key", 12, 0, false, false, true, 0, 2, 1 },
     };
     for (const auto& s : shots)
     {
+        SCOPED_TRACE (s.name);
         view = std::make_unique<ui::SpectrumView> (*processor);
         view->hostProfile = &profiles[(size_t) s.profile];
         view->setSize (1120, 376);
         set (ids::link, (float) s.link);
         set (ids::linkrole, s.send ? 1.0f : 0.0f);
         set (ids::listen, s.listen);
+        set (ids::bypass, s.bypass);
         processor->keyMirrorsInput = s.mirrors;
         processor->engine.display.keyConnected = s.connected;
         processor->receiversFed = s.receivers;
         settle();
         const auto image = picture (juce::String ("spectrum-guidance-") + s.name);
-        const auto title = view->shownGuidance.title;
-        if (title.isEmpty())
-            continue;
-        // The card's fill (ff0b0d18 at 0.9 over the dark picture) just inside its left edge.
-        const auto r = view->guidanceTextBounds;
-        const auto p = image.getPixelAt (juce::roundToInt (r.getX() - 12.0f), juce::roundToInt (r.getCentreY()));
-        EXPECT_LE (testing::colourDistance (p, juce::Colour (0xff0b0d18u)), 8) << s.name;
-    }
 
-    // The legend with a Link sender heard and a deepest cut of 6 dB.
+        if (view->shownGuidance.title.isNotEmpty())
+        {
+            // The card's fill (ff0b0d18 at 0.9 over the dark picture) just inside its left edge.
+            const auto r = view->guidanceTextBounds;
+            const auto p = image.getPixelAt (juce::roundToInt (r.getX() - 12.0f), juce::roundToInt (r.getCentreY()));
+            EXPECT_LE (testing::colourDistance (p, juce::Colour (0xff0b0d18u)), 8);
+        }
+
+        // The status line: its pill beside the listen selector, the dot in its colour, the text.
+        const auto [text, dot] = view->statusLineText();
+        if (text.isEmpty())
+            continue;
+        const auto pill = view->statusLinePill (text);
+        EXPECT_LE (pill.getRight(), (float) view->listenSelector.getX() - 10.0f);
+        EXPECT_EQ (pill.getCentreY(), (float) view->listenSelector.getBounds().getCentreY());
+        const auto dotCore = image.getPixelAt ((int) (pill.getX() + 16.0f), (int) pill.getCentreY());
+        EXPECT_LE (testing::colourDistance (dotCore, dot), 3) << dotCore.toDisplayString (false);
+        const auto fill = image.getPixelAt ((int) (pill.getRight() - 7.0f), (int) pill.getCentreY());
+        EXPECT_LE (testing::colourDistance (fill, juce::Colour (0xff0b0d18u)), 8) << fill.toDisplayString (false);
+        EXPECT_GT (brightest (image, { pill.getX() + 28.0f, pill.getY(), pill.getWidth() - 40.0f, 30.0f }), 200.0f);
+    }
+    set (ids::bypass, 0.0f);
+    set (ids::listen, 0.0f);
+
+    // The legend: the deepest cut, then "Music", "Key and Link" (a Link sender is heard) and
+    // "Room", each after its swatch, in a row that starts at the legend's left.
     view = std::make_unique<ui::SpectrumView> (*processor);
     view->setSize (1120, 376);
     set (ids::link, 1.0f);
     set (ids::linkrole, 0.0f);
     processor->sendersHeard = 1;
+    settle();
+    const juce::Rectangle<float> number { 31.0f, 34.0f, 120.0f, 40.0f };
+    const auto brightestColour = [] (const juce::Image& image, juce::Rectangle<float> area)
+    {
+        juce::Colour best;
+        for (int y = (int) area.getY(); y < (int) area.getBottom(); ++y)
+            for (int x = (int) area.getX(); x < (int) area.getRight(); ++x)
+                if (image.getPixelAt (x, y).getPerceivedBrightness() > best.getPerceivedBrightness())
+                    best = image.getPixelAt (x, y);
+        return best;
+    };
+    auto image = picture ("spectrum-overlay-legend-link-no-cut");
+    EXPECT_LE (testing::colourDistance (brightestColour (image, number), ui::Palette::textMuted), 12) << "0.0, muted";
+
     showMusicAndKey (6.0f);
-    picture ("spectrum-overlay-legend-link-6db", 2.0f);
+    image = picture ("spectrum-overlay-legend-link-6db", 2.0f);
     EXPECT_NEAR (view->shownDeepestCutDb, 6.0f, 0.2f);
+    EXPECT_LE (testing::colourDistance (brightestColour (image, number * 2.0f), ui::Palette::text), 12) << "the cut, bright";
+
+    const auto rowFont = ui::makeFont (13.3203125f, ui::regular);
+    const auto entry = [&rowFont] (const char* text) { return rowFont.getStringWidthFloat (text) + 2.0f + 16.0f; };
+    const float row = 20.0f + 68.0f + 7.0f; // the row's middle
+    const float key = 32.0f + 18.0f + entry ("Music");
+    const float room = key + 20.0f + entry ("Key and Link");
+    EXPECT_GT (brightest (image, juce::Rectangle<float> (key + 20.0f, row - 7.0f, entry ("Key and Link") - 18.0f, 14.0f) * 2.0f), 120.0f);
+    const auto pale = ui::fromOklch (ui::bandColours (640.0f).pale);
+    EXPECT_LE (testing::colourDistance (image.getPixelAt ((int) (2.0f * (room + 5.0f)), (int) (2.0f * (row + 2.5f))), pale), 3)
+        << "the room swatch's pale bar, after the whole of Key and Link";
+    const float roomAfterKeyAlone = key + 20.0f + entry ("Key");
+    EXPECT_GT (testing::colourDistance (image.getPixelAt ((int) (2.0f * (roomAfterKeyAlone + 5.0f)), (int) (2.0f * (row + 2.5f))), pale), 20);
 }
 } // namespace
 } // namespace velmor
