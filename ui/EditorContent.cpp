@@ -192,6 +192,11 @@ void VelmorEditor::Content::paint (juce::Graphics& g)
 {
     backdrop.draw (g, getLocalBounds().toFloat(), {});
 
+    // The strip only when this paint reaches it: the parts above repaint at the frame rate, the
+    // strip only when its help or values change.
+    if (! g.clipRegionIntersects (statusArea))
+        return;
+
     const auto area = statusArea.toFloat();
     const float x0 = area.getX() + 30.0f;
     const float y = area.getY();
