@@ -283,7 +283,7 @@ TEST_F (EditorTest, theWindowFillsOnlyWhatItsContentLeavesUncovered)
 {
     // The content covers the window whole at scale 2; at 1000 px wide (a scale of 0.89285713)
     // it ends 0.14 px above the window's 643rd row, which the window fills itself.
-    for (const auto [scale, filledRows] : { std::pair { 2.0f, 0 }, std::pair { 1000.0f / 1120.0f, 1 } })
+    for (const auto& [scale, filledRows] : { std::pair { 2.0f, 0 }, std::pair { 1000.0f / 1120.0f, 1 } })
     {
         SCOPED_TRACE (scale);
         processor.windowScale = scale;

@@ -89,7 +89,7 @@ TEST_F (KnobTest, geometryFollowsSizeAndDiameter)
 TEST_F (KnobTest, theValueEntryShowsWholeWithItsBorderInTheColumnsAndThePagesKnobs)
 {
     VelmorLookAndFeel lookAndFeel; // the editor's: the entry drawn as a pill with a hairline
-    for (const auto [w, h, d] : { std::tuple { 84, 100, 54.0f }, std::tuple { 112, 108, 62.0f } })
+    for (const auto& [w, h, d] : { std::tuple { 84, 100, 54.0f }, std::tuple { 112, 108, 62.0f } })
         for (const float scale : { 1.0f, 2.0f })
         {
             SCOPED_TRACE (juce::String (w) + " x " + juce::String (h) + " at " + juce::String (scale));

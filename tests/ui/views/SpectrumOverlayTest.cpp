@@ -317,7 +317,7 @@ TEST_F (SpectrumOverlayTest, theListenCaptionsReadOverTheBrightestMusic)
 
     // The backing beside each dim caption (the choices not taken, and "LISTEN"), where no glyph is.
     const float y = (float) selector.getHeight() / 2.0f;
-    for (const auto [what, x] : { std::pair { "Listen", 8.0f }, std::pair { "Change", selector.getSegmentBounds (1).getX() + 5.0f },
+    for (const auto& [what, x] : { std::pair { "Listen", 8.0f }, std::pair { "Change", selector.getSegmentBounds (1).getX() + 5.0f },
                                   std::pair { "Key", selector.getSegmentBounds (2).getX() + 5.0f } })
     {
         const auto backing = image.getPixelAt ((int) x, (int) y);
