@@ -112,55 +112,84 @@ float capsTextWidth (const juce::String& text, float height)
     return capsFont (height).getStringWidthFloat (text.toUpperCase());
 }
 
+HelpLineLayout layoutHelpLine (const juce::String& title, const juce::String& text, juce::Rectangle<float> area,
+                               float height, juce::Colour titleColour, juce::Colour textColour)
+{
+    const auto build = [&] (const juce::String& shownText, float size, float lineSpacing)
+    {
+        juce::AttributedString line;
+        line.setLineSpacing (lineSpacing);
+        line.setJustification (juce::Justification::centredLeft);
+        if (title.isNotEmpty())
+            line.append (shownText.isNotEmpty() ? title + "   " : title, makeFont (size, medium, 0.0f, false), titleColour);
+        if (shownText.isNotEmpty())
+            line.append (shownText, makeFont (size, regular, 0.0f, false), textColour);
+        return line;
+    };
+    const float width = area.getWidth();
+    HelpLineLayout out;
+    auto& layout = out.layout;
+    const auto layOut = [&] (const juce::String& shownText, float size, float lineSpacing)
+    {
+        layout.createLayout (build (shownText, size, lineSpacing), width);
+        out.fontHeight = size;
+        return layout.getNumLines();
+    };
+
+    // One line at the full size, or at whatever size down to that of two lines makes it fit.
+    // (Every line is a font height high: two of them, without extra spacing, fill the area.)
+    if (layOut (text, height, 0.35f * height) <= 1 || layout.getHeight() <= area.getHeight())
+        return out;
+    const float twoLineSize = std::min (height, area.getHeight() / 2.0f);
+    juce::TextLayout wide;
+    wide.createLayout (build (text, height, 0.0f), 1.0e6f);
+    for (float size = std::min (height, height * width / std::max (wide.getWidth(), 1.0f)); size >= twoLineSize; size *= 0.99f)
+        if (layOut (text, size, 0.0f) <= 1)
+            return out;
+
+    // Two lines, at the size that fills the area, smaller only if it must.
+    const float smallest = std::min (helpLineSmallest, twoLineSize);
+    for (float size = twoLineSize; size >= smallest; size = size > smallest ? std::max (size * 0.99f, smallest) : 0.0f)
+        if (layOut (text, size, 0.0f) <= 2)
+            return out;
+
+    // Too long even so: cut after the last word that still fits, with an ellipsis, on as many
+    // lines as the area holds at the smallest size.
+    const int lines = twoLineSize >= smallest ? 2 : 1;
+    const float size = lines == 2 ? smallest : height;
+    const float spacing = lines == 2 ? 0.0f : 0.35f * height;
+    const auto words = juce::StringArray::fromTokens (text, " ", {});
+    const auto shortened = [&words] (int kept)
+    {
+        juce::StringArray start (words);
+        start.removeRange (kept, start.size() - kept);
+        return start.joinIntoString (" ") + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    };
+    int lo = 0, hi = words.size() - 1; // the most words kept that fit
+    while (lo < hi)
+    {
+        const int mid = (lo + hi + 1) / 2;
+        if (layOut (shortened (mid), size, spacing) <= lines)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    layOut (shortened (lo), size, spacing);
+    out.cut = true;
+    return out;
+}
+
 void drawHelpLine (juce::Graphics& g, const juce::String& title, const juce::String& text,
                    juce::Rectangle<float> area, float height,
                    juce::Colour titleColour, juce::Colour textColour)
 {
-    const auto build = [&] (const juce::String& shownText)
-    {
-        juce::AttributedString line;
-        line.setLineSpacing (0.35f * height);
-        line.setJustification (juce::Justification::centredLeft);
-        if (title.isNotEmpty())
-            line.append (shownText.isNotEmpty() ? title + "   " : title,
-                         makeFont (height, medium, 0.0f, false), titleColour);
-        if (shownText.isNotEmpty())
-            line.append (shownText, makeFont (height, regular, 0.0f, false), textColour);
-        return line;
-    };
-
-    juce::TextLayout layout;
-    layout.createLayout (build (text), area.getWidth());
-
-    // A text that wraps into more lines than the area holds would show the clipped halves of
-    // two lines: it is cut after the last word that still fits on one line, with an ellipsis.
-    if (layout.getNumLines() > 1 && layout.getHeight() > area.getHeight() && text.isNotEmpty())
-    {
-        const auto words = juce::StringArray::fromTokens (text, " ", {});
-        const auto shortened = [&words] (int kept)
-        {
-            juce::StringArray start (words);
-            start.removeRange (kept, start.size() - kept);
-            return start.joinIntoString (" ") + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
-        };
-        int lo = 0, hi = words.size() - 1; // the most words kept for which one line results
-        while (lo < hi)
-        {
-            const int mid = (lo + hi + 1) / 2;
-            layout.createLayout (build (shortened (mid)), area.getWidth());
-            if (layout.getNumLines() <= 1)
-                lo = mid;
-            else
-                hi = mid - 1;
-        }
-        layout.createLayout (build (shortened (lo)), area.getWidth());
-    }
-    const float layoutHeight = layout.getHeight();
+    const auto fitted = layoutHelpLine (title, text, area, height, titleColour, textColour);
+    const float layoutHeight = fitted.layout.getHeight();
 
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (area.toNearestIntEdges());
-    layout.draw (g, { area.getX(), area.getCentreY() - layoutHeight / 2.0f,
-                      area.getWidth(), std::max (layoutHeight, 0.0f) });
+    fitted.layout.draw (g, { area.getX(), area.getCentreY() - layoutHeight / 2.0f,
+                             area.getWidth(), std::max (layoutHeight, 0.0f) });
 }
 
 void layoutBalanced (juce::TextLayout& out, const juce::AttributedString& text, float width)

@@ -32,8 +32,24 @@ void drawCapsText (juce::Graphics& g, const juce::String& text, juce::Rectangle<
                    juce::Justification justification, juce::Colour colour, float height);
 [[nodiscard]] float capsTextWidth (const juce::String& text, float height);
 
-// The editor's one-line help: a medium title, three spaces, then the text in the regular face,
-// vertically centred in area and clipped to it.
+// The editor's help line: a medium title, three spaces, then the text in the regular face,
+// vertically centred in area and clipped to it. A text too long for one line at height is
+// made smaller, down to the size at which two lines fill the area's height, and then goes onto
+// two such lines (smaller still, down to helpLineSmallest, if it must); only a text that even
+// two lines of the smallest size cannot hold is cut, with an ellipsis.
+struct HelpLineLayout
+{
+    juce::TextLayout layout;
+    float fontHeight = 0.0f; // the size it was laid out at
+    bool cut = false;        // shortened with an ellipsis
+};
+
+// The smallest size of the help line: the editor's smallest text (its captions, 9.5 pt).
+inline constexpr float helpLineSmallest = 11.503906f; // 9.5 x 1.2109375
+
+[[nodiscard]] HelpLineLayout layoutHelpLine (const juce::String& title, const juce::String& text,
+                                             juce::Rectangle<float> area, float height,
+                                             juce::Colour titleColour, juce::Colour textColour);
 void drawHelpLine (juce::Graphics& g, const juce::String& title, const juce::String& text,
                    juce::Rectangle<float> area, float height,
                    juce::Colour titleColour, juce::Colour textColour);

@@ -15,6 +15,8 @@ constexpr float statusFontHeight = 12.714844f; // 10.5 design size
 constexpr float helpFontHeight = 13.925781f;   // 11.5 design size
 constexpr float emptySegmentWidth = 18.0f;
 
+juce::Font valuesFont() { return ui::makeFont (statusFontHeight, ui::regular, 0.0f, true); }
+
 float rawValue (const VelmorProcessor& p, const char* id)
 {
     const auto* v = p.parameters.getRawParameterValue (id);
@@ -157,9 +159,43 @@ juce::String VelmorEditor::Content::sampleRateText() const
     return juce::String (k, 1) + " kHz";
 }
 
+std::array<VelmorEditor::Content::StatusSegment, 4> VelmorEditor::Content::statusSegments() const
+{
+    // "Latency", its value, a gap, the rate.
+    const auto font = valuesFont();
+    const juce::String latencyCaption ("Latency");
+    const auto latency = latencyText();
+    const auto rate = sampleRateText();
+    return { { { latencyCaption, font.getStringWidthFloat (latencyCaption) + 5.0f, ui::Palette::textDim },
+               { latency, font.getStringWidthFloat (latency), ui::Palette::textMuted },
+               { {}, emptySegmentWidth, {} },
+               { rate, font.getStringWidthFloat (rate), ui::Palette::textDim } } };
+}
+
+float VelmorEditor::Content::valuesWidth (const std::array<StatusSegment, 4>& segments) const
+{
+    float total = 2.0f;
+    for (const auto& s : segments)
+        total += s.width;
+    return juce::jmin (juce::jmax (statusArea.toFloat().getWidth() - 60.0f, 0.0f), total);
+}
+
+juce::Rectangle<float> VelmorEditor::Content::helpArea() const
+{
+    // From 30 px in, with 28 px of air before the values.
+    const auto area = statusArea.toFloat();
+    const float w = juce::jmax (area.getWidth() - 60.0f, 0.0f);
+    return { area.getX() + 30.0f, area.getY(), juce::jmax (w - valuesWidth (statusSegments()) - 28.0f, 0.0f), area.getHeight() };
+}
+
 void VelmorEditor::Content::paint (juce::Graphics& g)
 {
     backdrop.draw (g, getLocalBounds().toFloat(), {});
+
+    // The strip only when this paint reaches it: the parts above repaint at the frame rate, the
+    // strip only when its help or values change.
+    if (! g.clipRegionIntersects (statusArea))
+        return;
 
     const auto area = statusArea.toFloat();
     const float x0 = area.getX() + 30.0f;
@@ -167,31 +203,12 @@ void VelmorEditor::Content::paint (juce::Graphics& g)
     const float w = juce::jmax (area.getWidth() - 60.0f, 0.0f);
     const float h = area.getHeight();
 
-    // The values, right-aligned 30 px from the right edge: "Latency", its value, a gap, the rate.
-    const auto font = ui::makeFont (statusFontHeight, ui::regular, 0.0f, true);
-    const juce::String latencyCaption ("Latency");
-    const auto latency = latencyText();
-    const auto rate = sampleRateText();
-    struct Segment
-    {
-        juce::String text;
-        float width;
-        juce::Colour colour;
-    };
-    const Segment segments[] = {
-        { latencyCaption, font.getStringWidthFloat (latencyCaption) + 5.0f, ui::Palette::textDim },
-        { latency, font.getStringWidthFloat (latency), ui::Palette::textMuted },
-        { {}, emptySegmentWidth, {} },
-        { rate, font.getStringWidthFloat (rate), ui::Palette::textDim },
-    };
-    float total = 2.0f;
-    for (const auto& s : segments)
-        total += s.width;
-    const float valuesWidth = juce::jmin (w, total);
-
-    g.setFont (font);
-    float x = x0 + w - valuesWidth;
-    float remaining = valuesWidth;
+    // The values, right-aligned 30 px from the right edge.
+    const auto segments = statusSegments();
+    const float values = valuesWidth (segments);
+    g.setFont (valuesFont());
+    float x = x0 + w - values;
+    float remaining = values;
     for (const auto& s : segments)
     {
         if (s.text.isEmpty())
@@ -208,17 +225,20 @@ void VelmorEditor::Content::paint (juce::Graphics& g)
         remaining -= box;
     }
 
-    // The help, with 28 px of air before the values.
-    const juce::Rectangle<float> help (x0, y, juce::jmax (w - valuesWidth - 28.0f, 0.0f), h);
-    if (statusTitle.isNotEmpty())
+    // The help; a text alone is dim. Help that does not fit on one line gets smaller, and then
+    // two lines.
+    const juce::Rectangle<float> help (x0, y, juce::jmax (w - values - 28.0f, 0.0f), h);
+    const auto plainFont = ui::makeFont (helpFontHeight, ui::regular, 0.0f, false);
+    if (statusTitle.isEmpty() && plainFont.getStringWidthFloat (statusText) <= help.getWidth())
     {
-        ui::drawHelpLine (g, statusTitle, statusText, help, helpFontHeight, ui::Palette::text, ui::Palette::textMuted);
+        g.setFont (plainFont);
+        g.setColour (ui::Palette::textDim);
+        g.drawText (statusText, help, juce::Justification::centredLeft, true);
     }
     else
     {
-        g.setFont (ui::makeFont (helpFontHeight, ui::regular, 0.0f, false));
-        g.setColour (ui::Palette::textDim);
-        g.drawText (statusText, help, juce::Justification::centredLeft, true);
+        ui::drawHelpLine (g, statusTitle, statusText, help, helpFontHeight, ui::Palette::text,
+                          statusTitle.isEmpty() ? ui::Palette::textDim : ui::Palette::textMuted);
     }
 }
 } // namespace velmor

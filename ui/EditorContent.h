@@ -21,6 +21,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 namespace velmor
 {
 class VelmorEditor::Content final : public juce::Component
@@ -50,6 +52,8 @@ public:
     void openKeyPage();
     /** The page of index 0..4. */
     [[nodiscard]] ui::Page& pageAt (int index) noexcept;
+    /** Where the status strip shows its help: left of the latency and sample rate. */
+    [[nodiscard]] juce::Rectangle<float> helpArea() const;
 
     // Read and written by the editor.
     VelmorProcessor& processor;
@@ -73,6 +77,17 @@ public:
     int openPage = 0;
 
 private:
+    /** One of the status values as the strip draws it: text (empty for a gap), width, colour. */
+    struct StatusSegment
+    {
+        juce::String text;
+        float width;
+        juce::Colour colour;
+    };
+    [[nodiscard]] std::array<StatusSegment, 4> statusSegments() const;
+    /** The width the values take: their segments' widths and 2 px, at most the strip's. */
+    [[nodiscard]] float valuesWidth (const std::array<StatusSegment, 4>& segments) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
 };
 } // namespace velmor

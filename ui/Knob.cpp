@@ -67,7 +67,10 @@ juce::Rectangle<int> Knob::getValueEntryBounds() const
 {
     const float w = (float) getWidth(), d = getDiameter();
     const float e = juce::jmin (84.0f, w - 4.0f);
-    return { juce::roundToInt ((w - e) * 0.5f), juce::roundToInt (d + 26.5f), juce::roundToInt (e), 22 };
+    // Over the value text, but moved up as far as it takes to lie whole, border included, inside
+    // the knob, which clips it: 100 high in the main column, 108 on the pages.
+    const int y = juce::jmax (0, juce::jmin (juce::roundToInt (d + 26.5f), getHeight() - 22));
+    return { juce::roundToInt ((w - e) * 0.5f), y, juce::roundToInt (e), 22 };
 }
 
 void Knob::callPressHook()

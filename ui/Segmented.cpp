@@ -87,7 +87,7 @@ int Segmented::findSegmentAt (juce::Point<float> pt) const
 void Segmented::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    g.setColour (background.interpolatedWith (juce::Colour (0xff0c0e1a), 0.6f).withAlpha (158.0f / 255.0f));
+    g.setColour (background.interpolatedWith (juce::Colour (0xff0c0e1a), 0.6f).withAlpha (backgroundAlpha));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, h * 0.5f);
     g.setColour (juce::Colours::white.withAlpha (15.0f / 255.0f));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), h * 0.5f - 0.5f, 1.0f);

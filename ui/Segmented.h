@@ -33,6 +33,7 @@ public:
 
     std::function<void (int)> onChange; // the selected index, after it followed the parameter
     juce::Colour background;           // Palette::surface unless the owner sets another
+    float backgroundAlpha = 158.0f / 255.0f; // the backing's opacity; raised where it sits on a picture
     juce::String caption;              // drawn in capitals at the left when not empty
 
 private:

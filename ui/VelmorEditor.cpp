@@ -138,7 +138,18 @@ void VelmorEditor::resized()
 
 void VelmorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (ui::Palette::background);
+    // The content is opaque and covers the window, but it is scaled by a transform, so the
+    // framework does not take it out of this paint's clip: only what it leaves uncovered (a
+    // pixel's fraction at the edges after rounding the window's size) is filled here.
+    if (content != nullptr && content->isVisible())
+    {
+        const auto covered = getLocalArea (content.get(), content->getLocalBounds().toFloat());
+        g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom (
+            (int) std::ceil (covered.getX()), (int) std::ceil (covered.getY()),
+            (int) std::floor (covered.getRight()), (int) std::floor (covered.getBottom())));
+    }
+    if (! g.isClipEmpty())
+        g.fillAll (ui::Palette::background);
 }
 
 //==============================================================================

@@ -302,11 +302,22 @@ int VelmorLookAndFeel::getPopupMenuBorderSizeWithOptions (const juce::PopupMenu:
 
 int VelmorLookAndFeel::measurePopupItem (const juce::PopupMenu& menu)
 {
+    // The framework lays a menu out in columns side by side, each as wide as its widest item
+    // with the border on both sides, a separator between two; a break after the last item
+    // starts no column.
     const juce::PopupMenu::Options options;
-    int total = 0, column = 0;
+    const int border = getPopupMenuBorderSizeWithOptions (options);
+    int total = 0, column = 0, columns = 1;
+    bool breakBefore = false;
 
     for (juce::PopupMenu::MenuItemIterator it (menu, false); it.next();)
     {
+        if (breakBefore)
+        {
+            total += column + 2 * border;
+            column = 0;
+            ++columns;
+        }
         const auto& item = it.getItem();
         int width = 0, height = 0;
         if (item.isSectionHeader)
@@ -317,13 +328,9 @@ int VelmorLookAndFeel::measurePopupItem (const juce::PopupMenu& menu)
                                                       : item.text,
                                                   item.isSeparator, 0, width, height, options);
         column = std::max (column, width);
-        if (item.shouldBreakAfter)
-        {
-            total += column;
-            column = 0;
-        }
+        breakBefore = item.shouldBreakAfter;
     }
-    return total + column + 2 * getPopupMenuBorderSizeWithOptions (options);
+    return total + column + 2 * border + (columns - 1) * getPopupMenuColumnSeparatorWidthWithOptions (options);
 }
 
 //==============================================================================

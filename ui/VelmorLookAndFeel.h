@@ -30,7 +30,8 @@ public:
     // framework measures the two as one.
     static constexpr const char* secondarySeparator = "   ";
 
-    // The width a menu needs: its columns of top-level items side by side, plus the border.
+    // The width a menu needs: its columns of top-level items side by side, each with the border
+    // on both sides.
     int measurePopupItem (const juce::PopupMenu& menu);
 
     // The size of a section header row. The framework of this version has no hook for it: it

@@ -302,8 +302,36 @@ TEST_F (ClarityRingTest, pictureWhileTypingShowsOnlyTheCaption)
     testing::takePicture (ring, "ring_suffix_baseline_x2", 2.0f);
     VelmorLookAndFeel lookAndFeel; // the editor's: the value entry as a pill
     ring.setLookAndFeel (&lookAndFeel);
+
+    // The ring's own drawing, without the entry on top of it.
+    const auto paintAlone = [this]
+    {
+        juce::Image image (juce::Image::RGB, 220, 220, true);
+        juce::Graphics g (image);
+        g.fillAll (Palette::background);
+        ring.paint (g);
+        return image;
+    };
+    const auto brightest = [] (const juce::Image& image, juce::Rectangle<float> area)
+    {
+        float most = 0.0f;
+        for (int y = (int) area.getY(); y < (int) area.getBottom(); ++y)
+            for (int x = (int) area.getX(); x < (int) area.getRight(); ++x)
+                most = juce::jmax (most, image.getPixelAt (x, y).getPerceivedBrightness());
+        return most;
+    };
+    const auto closed = paintAlone();
     ring.showValueEntry();
     testing::takePicture (ring, "ring_typing_x2", 2.0f);
+    const auto typing = paintAlone();
+
+    // The number and its unit make way for the entry; the caption under them stays.
+    const auto number = ring.getValueTextBounds(), caption = ring.getCaptionBounds();
+    EXPECT_GT (brightest (closed, number), 0.85f);
+    EXPECT_LT (brightest (typing, number), 0.25f) << "only the dark dial face under the entry";
+    EXPECT_GT (brightest (typing, caption), 0.35f);
+    EXPECT_NEAR (brightest (typing, caption), brightest (closed, caption), 0.25f);
+
     ring.finishValueEntry (false);
     testing::runMessages();
     ring.setLookAndFeel (nullptr);

@@ -309,24 +309,54 @@ TEST_F (HelpLineTest, staysInsideItsArea)
     EXPECT_TRUE (narrow.toNearestIntEdges().contains (ink)) << ink.toString();
 }
 
-// The status strip is one line high: a help text too long for it shows as one whole line that
-// ends in an ellipsis, not as the clipped halves of two.
-TEST_F (HelpLineTest, aTextTooLongForTheStripIsCutToOneLine)
+// The status strip is one line high: a help text too long for it is made smaller, and then
+// shows whole on two lines that fill the strip; only a text too long even for those is cut.
+TEST_F (HelpLineTest, aTextTooLongForOneLineShrinksThenTakesTwoLinesAndIsCutOnlyBeyondThat)
 {
     const juce::Rectangle<float> strip { 10.0f, 0.0f, 380.0f, 24.0f };
-    const juce::String longText ("The glowing shape is your music and the fine glowing line is the key. Where the "
+    const juce::String title ("The picture");
+    const juce::String twoLines ("The glowing shape is your music and the fine glowing line is the key. Where the "
                                  "music steps down under a faint line, the line is where the music was.");
-    const auto cut = help ("The picture", longText, strip);
-    const auto oneLine = help ("The picture", "The glowing shape", strip);
-    writePicture (cut, "help-line-cut");
+    const juce::String aLittleLong ("The glowing shape is your music, the fine line is your key"); // just too long at full size
+    const juce::String farTooLong = twoLines + " " + twoLines + " " + twoLines;
+    const auto fit = [&] (const juce::String& text) { return layoutHelpLine (title, text, strip, height, Palette::text, Palette::textMuted); };
+    const auto whole = [&] (const HelpLineLayout& f, const juce::String& text)
+    {
+        const auto& lines = f.layout;
+        return lines.getNumLines() > 0
+            && lines.getLine (lines.getNumLines() - 1).stringRange.getEnd() == (title + "   " + text).length();
+    };
 
-    const auto cutInk = inkBounds (cut), lineInk = inkBounds (oneLine);
-    ASSERT_FALSE (cutInk.isEmpty());
-    // Same rows as a text that fits on one line, and running on to near the strip's end.
-    EXPECT_NEAR (cutInk.getY(), lineInk.getY(), 2);
-    EXPECT_NEAR (cutInk.getBottom(), lineInk.getBottom(), 2);
-    EXPECT_GT (cutInk.getRight(), strip.getRight() - 60.0f);
-    EXPECT_TRUE (strip.toNearestIntEdges().contains (cutInk)) << cutInk.toString();
+    ASSERT_GT (makeFont (height, medium).getStringWidthFloat (title + "   ") + makeFont (height).getStringWidthFloat (aLittleLong),
+               strip.getWidth());
+    const auto smaller = fit (aLittleLong);
+    EXPECT_EQ (smaller.layout.getNumLines(), 1);
+    EXPECT_LT (smaller.fontHeight, height);
+    EXPECT_GE (smaller.fontHeight, 12.0f) << "no smaller than two lines would be";
+    EXPECT_TRUE (whole (smaller, aLittleLong));
+
+    const auto two = fit (twoLines);
+    EXPECT_EQ (two.layout.getNumLines(), 2);
+    EXPECT_LE (two.fontHeight, 12.0f) << "two lines of 12 fill the strip's 24 px";
+    EXPECT_GE (two.fontHeight, helpLineSmallest);
+    EXPECT_LE (two.layout.getHeight(), strip.getHeight() + 0.01f);
+    EXPECT_FALSE (two.cut);
+    EXPECT_TRUE (whole (two, twoLines));
+
+    const auto cut = fit (farTooLong);
+    EXPECT_TRUE (cut.cut);
+    EXPECT_EQ (cut.layout.getNumLines(), 2);
+    EXPECT_FLOAT_EQ (cut.fontHeight, helpLineSmallest);
+
+    // On the picture: two rows of ink, inside the strip.
+    const auto picture = help (title, twoLines, strip);
+    const auto oneLine = help (title, "The glowing shape", strip);
+    writePicture (picture, "help-line-two-lines");
+    writePicture (help (title, farTooLong, strip), "help-line-cut");
+    const auto ink = inkBounds (picture);
+    ASSERT_FALSE (ink.isEmpty());
+    EXPECT_TRUE (strip.toNearestIntEdges().contains (ink)) << ink.toString();
+    EXPECT_GT (ink.getHeight(), inkBounds (oneLine).getHeight() + 8) << "two rows of text";
 }
 
 TEST_F (DrawingKitTest, capsTextIsUpperCaseAndSpacedOut)

@@ -279,6 +279,31 @@ TEST_F (EditorTest, theContentWithAPageOpenAtScaleTwo)
     EXPECT_TRUE (hasInk (image, { 2 * 36, 2 * 446, 2 * 840, 2 * 214 })) << "the Sensitivity page";
 }
 
+TEST_F (EditorTest, theWindowFillsOnlyWhatItsContentLeavesUncovered)
+{
+    // The content covers the window whole at scale 2; at 1000 px wide (a scale of 0.89285713)
+    // it ends 0.14 px above the window's 643rd row, which the window fills itself.
+    for (const auto& [scale, filledRows] : { std::pair { 2.0f, 0 }, std::pair { 1000.0f / 1120.0f, 1 } })
+    {
+        SCOPED_TRACE (scale);
+        processor.windowScale = scale;
+        auto& window = openEditor();
+        juce::Image image (juce::Image::RGB, window.getWidth(), window.getHeight(), false);
+        image.clear (image.getBounds(), juce::Colours::red);
+        {
+            juce::Graphics g (image);
+            window.paint (g); // the window's own drawing, without its children
+        }
+        const int height = window.getHeight();
+        for (const int y : { 0, height / 2, height - 2, height - 1 })
+        {
+            const bool filled = y >= height - filledRows;
+            EXPECT_EQ (image.getPixelAt (window.getWidth() / 2, y), filled ? ui::Palette::background : juce::Colours::red) << y;
+        }
+        closeEditor();
+    }
+}
+
 TEST_F (EditorTest, theSpectrumViewDrawsTheContentsBackdrop)
 {
     openEditor();

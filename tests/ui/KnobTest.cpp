@@ -5,6 +5,7 @@
 #include "ui/Colours.h"
 #include "ui/DrawingKit.h"
 #include "ui/RotaryDrawing.h"
+#include "ui/VelmorLookAndFeel.h"
 
 #include "tests/ui/WidgetTestSupport.h"
 
@@ -46,28 +47,71 @@ struct KnobTest : ::testing::Test
 
 TEST_F (KnobTest, geometryFollowsSizeAndDiameter)
 {
-    struct Case { int w, h; float preferred; float d; float nameY, nameH, valueY; };
+    using R = juce::Rectangle<float>;
+    struct Case
+    {
+        const char* what;
+        int w, h;
+        float preferred, d;
+        R dial, name, value, hotZone;
+        juce::Rectangle<int> entry;
+    };
     const Case cases[] {
-        { 84, 100, 40.0f, 40.0f, 50.0f, 14.0f, 68.0f },
-        { 84, 80, 40.0f, 34.0f, 44.0f, 14.0f, 62.0f },
-        { 90, 120, 62.0f, 62.0f, 72.0f, 14.0f, 90.0f },
-        { 40, 100, 54.0f, 34.0f, 44.0f, 14.0f, 62.0f }, // narrow: w - 6
-        { 84, 40, 40.0f, 0.0f, 10.0f, 14.0f, 28.0f },   // too low for a dial
+        { "84 x 100, default diameter", 84, 100, 40.0f, 40.0f, { 22, 1, 40, 40 }, { 0, 50, 84, 14 }, { 0, 68, 84, 19 },
+          { -2, 65, 88, 25 }, { 2, 66, 80, 22 } },
+        { "84 x 80: the dial leaves 46 px", 84, 80, 40.0f, 34.0f, { 25, 1, 34, 34 }, { 0, 44, 84, 14 }, { 0, 62, 84, 19 },
+          { -2, 59, 88, 25 }, { 2, 58, 80, 22 } },
+        { "the main column's knob", 84, 100, 54.0f, 54.0f, { 15, 1, 54, 54 }, { 0, 64, 84, 14 }, { 0, 82, 84, 19 },
+          { -2, 79, 88, 25 }, { 2, 78, 80, 22 } },
+        { "a page's knob", 112, 108, 62.0f, 62.0f, { 25, 1, 62, 62 }, { 0, 72, 112, 14 }, { 0, 90, 112, 19 },
+          { -2, 87, 116, 25 }, { 14, 86, 84, 22 } },
+        { "narrow: w - 6", 40, 100, 54.0f, 34.0f, { 3, 1, 34, 34 }, { 0, 44, 40, 14 }, { 0, 62, 40, 19 },
+          { -2, 59, 44, 25 }, { 2, 60, 36, 22 } },
+        { "too low for a dial", 84, 40, 40.0f, 0.0f, { 42, 1, 0, 0 }, { 0, 10, 84, 14 }, { 0, 28, 84, 19 },
+          { -2, 25, 88, 25 }, { 2, 18, 80, 22 } },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.w) + " x " + juce::String (c.h));
+        SCOPED_TRACE (c.what);
         Knob knob (tree.parameter ("depth"), "Max Cut", 0);
         knob.preferredDiameter = c.preferred;
         knob.setBounds (0, 0, c.w, c.h);
         EXPECT_FLOAT_EQ (knob.getDiameter(), c.d);
-        EXPECT_EQ (knob.getDialBounds(), juce::Rectangle<float> ((float) c.w / 2 - c.d / 2, 1.0f, c.d, c.d));
-        EXPECT_EQ (knob.getNameBounds(), juce::Rectangle<float> (0.0f, c.nameY, (float) c.w, juce::jmin (juce::jmax ((float) c.h - c.d - 10.0f, 0.0f), c.nameH)));
-        EXPECT_EQ (knob.getValueTextBounds(), juce::Rectangle<float> (0.0f, c.valueY, (float) c.w, 19.0f));
-        EXPECT_EQ (knob.getValueHotZone(), juce::Rectangle<float> (-2.0f, c.valueY - 3.0f, (float) c.w + 4.0f, 25.0f));
-        const float e = juce::jmin (84.0f, (float) c.w - 4.0f);
-        EXPECT_EQ (knob.getValueEntryBounds(), juce::Rectangle<int> (juce::roundToInt (((float) c.w - e) / 2), juce::roundToInt (c.d + 26.5f), juce::roundToInt (e), 22));
+        EXPECT_EQ (knob.getDialBounds(), c.dial);
+        EXPECT_EQ (knob.getNameBounds(), c.name);
+        EXPECT_EQ (knob.getValueTextBounds(), c.value);
+        EXPECT_EQ (knob.getValueHotZone(), c.hotZone);
+        EXPECT_EQ (knob.getValueEntryBounds(), c.entry);
+        EXPECT_TRUE (knob.getLocalBounds().contains (c.entry)) << "the value entry lies whole inside the knob";
     }
+}
+
+TEST_F (KnobTest, theValueEntryShowsWholeWithItsBorderInTheColumnsAndThePagesKnobs)
+{
+    VelmorLookAndFeel lookAndFeel; // the editor's: the entry drawn as a pill with a hairline
+    for (const auto& [w, h, d] : { std::tuple { 84, 100, 54.0f }, std::tuple { 112, 108, 62.0f } })
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (w) + " x " + juce::String (h) + " at " + juce::String (scale));
+            Knob knob (tree.parameter ("depth"), "Max Cut", 0);
+            knob.setLookAndFeel (&lookAndFeel);
+            knob.preferredDiameter = d;
+            knob.setBounds (0, 0, w, h);
+            knob.showValueEntry();
+            const auto picture = testing::takePicture (knob, "knob-entry-" + juce::String (h) + "-x" + juce::String ((int) scale), scale);
+            const auto box = knob.getValueEntryBounds().toFloat() * scale;
+            ASSERT_LE (box.getBottom(), (float) picture.getHeight());
+            // The hairline along the box's bottom edge, lighter than the pill's fill just above it
+            // (just past the rounded end, left of the selected text).
+            const int x = (int) (box.getX() + 12.0f * scale);
+            const auto edge = picture.getPixelAt (x, (int) box.getBottom() - 1);
+            const auto fill = picture.getPixelAt (x, (int) (box.getBottom() - 4.0f * scale));
+            EXPECT_GT (edge.getPerceivedBrightness(), fill.getPerceivedBrightness() + 0.03f)
+                << edge.toDisplayString (false) << " over " << fill.toDisplayString (false);
+            knob.finishValueEntry (false);
+            testing::runMessages();
+            knob.setLookAndFeel (nullptr);
+        }
 }
 
 TEST_F (KnobTest, followsTheParameterAndShowsItsTextWithUnit)

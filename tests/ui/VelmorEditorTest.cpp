@@ -704,8 +704,15 @@ TEST_F (EditorTest, aCloseCallArrivingAfterTheWindowClosedDoesNothing)
     e.closeHelpLater();
     e.closeSaveOverlayLater();
     closeEditor();
-    runPendingCalls(); // the calls find their editor gone
-    SUCCEED();
+
+    // By the time the calls run a new window has opened overlays of its own: the calls find
+    // their own window gone and leave the new one's alone.
+    auto& next = openEditor();
+    next.showHelp();
+    next.showSaveOverlay();
+    runPendingCalls();
+    EXPECT_NE (EditorProbe::helpOverlay (next), nullptr);
+    EXPECT_NE (EditorProbe::saveOverlay (next), nullptr);
 }
 
 TEST_F (EditorTest, savingFromTheOverlayStoresThePresetUnderItsName)

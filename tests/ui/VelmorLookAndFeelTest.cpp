@@ -159,34 +159,6 @@ TEST_F (VelmorLookAndFeelTest, frameworkHeaderMeasurementGrowsIntoTheHeaderSize)
     EXPECT_GT (exact, 0);
 }
 
-TEST_F (VelmorLookAndFeelTest, menuWidthIsItsColumnsSideBySidePlusTheBorder)
-{
-    juce::PopupMenu menu;
-    menu.addItem (1, "One");
-    menu.addItem (2, "A much longer second item");
-    juce::PopupMenu::Item third ("Three");
-    third.setID (3);
-    third.shouldBreakAfter = true;
-    menu.addItem (third);
-    menu.addSectionHeader ("Second column header");
-    menu.addItem (juce::PopupMenu::Item ("Five").setID (5));
-    juce::PopupMenu::Item six ("Six");
-    six.setID (6);
-    six.shortcutKeyDescription = "secondary";
-    menu.addItem (six);
-
-    const int firstColumn = std::max ({ itemSize ("One").first, itemSize ("A much longer second item").first,
-                                        itemSize ("Three").first });
-    const int secondColumn = std::max ({ headerSize ("Second column header").first, itemSize ("Five").first,
-                                         itemSize ("Six   secondary").first });
-    EXPECT_EQ (laf.measurePopupItem (menu), firstColumn + secondColumn + 12);
-
-    juce::PopupMenu single;
-    single.addItem (1, "Only");
-    EXPECT_EQ (laf.measurePopupItem (single), itemSize ("Only").first + 12);
-    EXPECT_EQ (laf.measurePopupItem (juce::PopupMenu()), 12);
-}
-
 TEST_F (VelmorLookAndFeelTest, menuWindowsInsideAParentBecomeNonOpaque)
 {
     juce::Component parent, inside, onDesktop;

@@ -1,8 +1,10 @@
 // The knob in a real window on a virtual X server, driven through the window's own mouse
 // input: unbounded drags past the screen edge, the pointer put back on release, the animation
-// and its repaints while showing, and the value menu opening under its knob.
+// and its repaints while showing, the value menu opening under its knob, and menus of one to
+// three columns as wide as the look and feel measures them.
 #include "ui/Knob.h"
 #include "ui/Switch.h"
+#include "ui/ValueEntry.h"
 #include "ui/VelmorLookAndFeel.h"
 
 #include "tests/host/VirtualDisplay.h"
@@ -218,6 +220,54 @@ TEST_F (WidgetWindowTest, valueMenuOpensUnderItsKnob)
         m.addItem (2, "Reset to default");
         return m;
     }())));
+}
+
+TEST_F (WidgetWindowTest, menusOfSeveralColumnsAreAsWideAsMeasuredAndCentredUnderTheirTarget)
+{
+    // Columns split after an item, with a header and a secondary text in the second, a long
+    // item in the first, and a break after the very last item (which makes no column).
+    const auto menuOf = [] (std::initializer_list<std::initializer_list<const char*>> columns)
+    {
+        juce::PopupMenu menu;
+        int id = 1;
+        for (const auto& column : columns)
+        {
+            for (const auto* text : column)
+            {
+                juce::PopupMenu::Item item (text);
+                item.setID (id++);
+                if (juce::String (text).startsWith ("#"))
+                    item.text = juce::String (text).substring (1), item.isSectionHeader = true;
+                if (juce::String (text) == "Six")
+                    item.shortcutKeyDescription = "secondary";
+                menu.addItem (item);
+            }
+            juce::PopupMenu::MenuItemIterator it (menu);
+            juce::PopupMenu::Item* last = nullptr;
+            while (it.next())
+                last = &it.getItem();
+            if (last != nullptr)
+                last->shouldBreakAfter = true;
+        }
+        return menu;
+    };
+    const auto& desktop = juce::Desktop::getInstance();
+    for (auto menu : { menuOf ({ { "Only" } }),
+                       menuOf ({ { "One", "A much longer second item", "Three" }, { "#Second column header", "Five", "Six" } }),
+                       menuOf ({ { "One", "Two" }, { "#Presets", "Three", "Six" }, { "Seven", "An eighth, longer than most" } }) })
+    {
+        const int measured = lookAndFeel.measurePopupItem (menu);
+        showPopupMenu (menu, *knob, {}, 1, 0); // the window opens at once, centred under the knob
+        juce::Component* shown = nullptr;
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != window.get())
+                shown = c;
+        ASSERT_NE (shown, nullptr);
+        EXPECT_EQ (shown->getWidth(), measured);
+        EXPECT_NEAR (shown->getScreenBounds().getCentreX(), knob->getScreenBounds().getCentreX(), 1);
+        juce::PopupMenu::dismissAllActiveMenus();
+        testing::runMessages (50);
+    }
 }
 } // namespace
 } // namespace velmor::ui

@@ -28,7 +28,8 @@ float rawValue (juce::AudioProcessorValueTreeState& tree, const char* id)
     return raw != nullptr ? raw->load (std::memory_order_relaxed) : 0.0f;
 }
 
-juce::Font buttonFont() { return makeFont (13.925781f, medium); }
+/** The role buttons' captions and the status line's text. */
+juce::Font captionFont() { return makeFont (13.925781f, medium); }
 } // namespace
 
 const juce::String& getDialoguePresetName()
@@ -47,6 +48,9 @@ PresetManager* SpectrumView::presetServices() const noexcept
 void SpectrumView::buildControls()
 {
     listenSelector.caption = "Listen";
+    // The selector sits on the music: its backing is dense enough that the dim captions of the
+    // choices not taken keep a contrast of 3:1 over the brightest music shown under it.
+    listenSelector.backgroundAlpha = 242.0f / 255.0f;
     listenSelector.setSegmentHelp ({ "Output", "Change", "Key" },
                                    { "Hear the result.", "Hear only what Velmor takes away from the music.",
                                      "Hear the key on its own." });
@@ -62,7 +66,8 @@ void SpectrumView::buildControls()
 
 void SpectrumView::setRoleHelp()
 {
-    setHelp (keyRoleButton, "This is the dialogue",
+    // The title is the button's caption: the host's own word for the key.
+    setHelp (keyRoleButton, "This is the " + hostProfile->keyNoun,
              "Makes this Velmor the key for Link group A: it passes this track through unchanged and tells the "
              "Velmors set to receive in group A what it hears.");
     juce::String musicHelp = "Makes this Velmor receive Link group A: the music makes room for every Velmor that "
@@ -146,7 +151,7 @@ void SpectrumView::updateGuidance()
         if (keyRoleButton.getButtonText() != keyCaption)
             keyRoleButton.setButtonText (keyCaption);
         setRoleHelp(); // in the words of the host profile in use (unchanged values cost nothing)
-        const auto font = buttonFont();
+        const auto font = captionFont();
         const int w1 = juce::roundToInt (font.getStringWidthFloat (keyRoleButton.getButtonText()) + 40.0f);
         const int w2 = juce::roundToInt (font.getStringWidthFloat (musicRoleButton.getButtonText()) + 40.0f);
         const auto c = guidanceTextBounds;
@@ -231,18 +236,24 @@ std::pair<juce::String, juce::Colour> SpectrumView::statusLineText() const
     return {};
 }
 
+juce::Rectangle<float> SpectrumView::statusLinePill (const juce::String& text) const
+{
+    const float width = captionFont().getStringWidthFloat (text) + 40.0f;
+    const auto selector = listenSelector.getBounds();
+    const float x = std::min (plotBounds.getCentreX() - width / 2.0f, (float) selector.getX() - 10.0f - width);
+    const float y = (float) (selector.getY() + selector.getHeight() / 2 - 15);
+    return { x, y, width, 30.0f };
+}
+
 void SpectrumView::drawStatusLine (juce::Graphics& g)
 {
     const auto [text, dot] = statusLineText();
     if (text.isEmpty())
         return;
 
-    const auto font = makeFont (13.925781f, medium);
-    const float width = font.getStringWidthFloat (text) + 40.0f;
-    const auto selector = listenSelector.getBounds();
-    const float x = std::min (plotBounds.getCentreX() - width / 2.0f, (float) selector.getX() - 10.0f - width);
-    const float y = (float) (selector.getY() + selector.getHeight() / 2 - 15);
-    const juce::Rectangle<float> pill { x, y, width, 30.0f };
+    const auto font = captionFont();
+    const auto pill = statusLinePill (text);
+    const float x = pill.getX(), y = pill.getY();
     if (! g.getClipBounds().toFloat().intersects (pill))
         return;
 

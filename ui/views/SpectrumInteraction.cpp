@@ -63,13 +63,44 @@ juce::Point<float> SpectrumView::fadeHandlePosition (int side) const
     return { juce::jlimit (plot.getX() + 6.0f, plot.getRight() - 6.0f, x), plot.getBottom() - 16.0f };
 }
 
-juce::Point<float> SpectrumView::softnessHandlePosition (int side) const
+juce::Point<float> SpectrumView::softnessPointAt (int side, float u) const
 {
     const float xe = fadeEdgeX (side);
     const float xl = frequencyToX (getRealValue (*parameterOf (side, 1)));
     const float s = getRealValue (*parameterOf (side, 3)) / 100.0f;
     const float row = plotBounds.getBottom() - 16.0f, top = plotBounds.getY() + 26.0f;
-    return { xe + 0.75f * (xl - xe), row - (row - top) * dsp::softStep (0.75f, s) };
+    return { xe + u * (xl - xe), row - (row - top) * dsp::softStep (u, s) };
+}
+
+float SpectrumView::softnessHandleU (int side) const
+{
+    // While the handle is dragged it stays where it was grabbed, under the pointer.
+    if (dragSide == side && dragPart == 3)
+        return softnessGrabPosition;
+
+    // Three quarters along the fade, unless the handle, or its caption, would lie under a
+    // control on the picture (the listen selector, for a soft high fade): then the highest
+    // point further down the curve that is clear of them.
+    const auto clear = [this, side] (float u)
+    {
+        const auto p = softnessPointAt (side, u);
+        const auto reach = juce::Rectangle<float> (2.0f * softnessHandleReach, 2.0f * softnessHandleReach).withCentre (p);
+        const auto caption = handleCaptionBounds (side, p, softnessCaption);
+        for (auto* child : getChildren())
+            if (child->isVisible())
+                if (const auto b = child->getBounds().toFloat(); b.intersects (reach) || b.intersects (caption))
+                    return false;
+        return true;
+    };
+    for (int k = 54; k >= 7; --k) // 0.75 down to about 0.1, in steps of 1/72
+        if (const float u = (float) k / 72.0f; clear (u))
+            return u;
+    return 0.75f;
+}
+
+juce::Point<float> SpectrumView::softnessHandlePosition (int side) const
+{
+    return softnessPointAt (side, softnessHandleU (side));
 }
 
 juce::Rectangle<float> SpectrumView::fadeRegionBounds (int side) const
@@ -89,7 +120,7 @@ std::pair<int, int> SpectrumView::findHandleAt (juce::Point<float> p) const
     {
         if (p.getDistanceFrom (fadeHandlePosition (a)) <= 10.0f)
             return { a, 2 };
-        if (getRealValue (*parameterOf (a, 2)) > 0.02f && p.getDistanceFrom (softnessHandlePosition (a)) <= 11.0f)
+        if (getRealValue (*parameterOf (a, 2)) > 0.02f && p.getDistanceFrom (softnessHandlePosition (a)) <= softnessHandleReach)
             return { a, 3 };
     }
 
@@ -180,14 +211,17 @@ void SpectrumView::mouseExit (const juce::MouseEvent&)
 
 void SpectrumView::mouseDown (const juce::MouseEvent& e)
 {
-    std::tie (dragSide, dragPart) = findHandleAt (e.position);
+    const auto [side, part] = findHandleAt (e.position);
+    const float handleU = part == 3 ? softnessHandleU (side) : 0.75f; // where it sits before the grab
+    dragSide = side;
+    dragPart = part;
     dragMoved = false;
 
     if (dragSide != 0 && dragPart >= 1 && dragPart <= 4)
     {
         auto& p = *parameterOf (dragSide, dragPart);
         dragStartValue = getRealValue (p);
-        softnessGrabPosition = 0.75f;
+        softnessGrabPosition = handleU;
         if (dragPart == 4)
         {
             const float xe = fadeEdgeX (dragSide);
@@ -223,21 +257,19 @@ void SpectrumView::mouseDrag (const juce::MouseEvent& e)
     if (! dragMoved)
         return;
 
-    auto at = e.position;
+    // The pointer's movement since the press is what moves the value, so a handle grabbed beside
+    // its line or centre does not jump to the pointer. With shift it counts a fifth, in whole
+    // pixels.
+    auto moved = e.position - down;
     if (e.mods.isShiftDown())
-    {
-        const auto fine = [] (float from, float to)
-        {
-            return (float) juce::roundToInt (from) + 0.2f * (float) juce::roundToInt (to - from);
-        };
-        at = { fine (down.x, e.position.x), fine (down.y, e.position.y) };
-    }
+        moved = { 0.2f * (float) juce::roundToInt (moved.x), 0.2f * (float) juce::roundToInt (moved.y) };
 
     auto& p = *parameterOf (dragSide, dragPart);
     const auto& plot = plotBounds;
     if (dragPart == 1)
     {
-        const float f = juce::jlimit (lowestLimitHz, highestLimitHz, xToFrequency (at.x));
+        const float x = frequencyToX (dragStartValue) + moved.x;
+        const float f = juce::jlimit (lowestLimitHz, highestLimitHz, xToFrequency (x));
         if (dragSide == 1)
             setRealValue (p, std::min (limitsApartBelow * getRealValue (*focusHi), f));
         else
@@ -245,15 +277,17 @@ void SpectrumView::mouseDrag (const juce::MouseEvent& e)
     }
     else if (dragPart == 2)
     {
-        float octaves = (at.x - (float) juce::roundToInt (down.x)) / std::max (plot.getWidth() / 10.0f, 1.0f);
+        float octaves = moved.x / std::max (plot.getWidth() / 10.0f, 1.0f);
         if (dragSide == 1)
             octaves = -octaves; // dragging outward widens the fade
         setRealValue (p, juce::jlimit (0.0f, 3.0f, dragStartValue + octaves));
     }
     else
     {
+        // The curve's height at the grab position when pressed, moved by the pointer.
         const float row = plot.getBottom() - 16.0f, top = plot.getY() + 26.0f;
-        const float v = (row - at.y) / std::max (row - top, 1.0f);
+        const float atPress = dsp::softStep (softnessGrabPosition, dragStartValue / 100.0f);
+        const float v = atPress - moved.y / std::max (row - top, 1.0f);
         setRealValue (p, softnessForCurvePoint (softnessGrabPosition, v) * 100.0f);
     }
     lastMousePosition = e.position;

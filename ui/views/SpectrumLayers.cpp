@@ -313,6 +313,9 @@ void SpectrumView::renderBackgroundLayer (float scale, int firstColumn, int endC
     {
         juce::Graphics g (backgroundLayer);
         g.reduceClipRegion (columns);
+        // The image is made uncleared, and at a fractional scale the view's last pixel row and
+        // column are only partly covered by what follows: they start from the background.
+        g.fillAll (Palette::background);
         g.addTransform (juce::AffineTransform::scale (scale));
         if (backdrop != nullptr)
             backdrop->draw (g, { 0.0f, 0.0f, (float) getWidth(), (float) getHeight() }, backdropOffset);

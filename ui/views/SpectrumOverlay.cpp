@@ -19,6 +19,10 @@ const juce::Colour handleFill { 0xff05070cu };
 
 float textWidth (const juce::Font& font, const juce::String& text) { return font.getStringWidthFloat (text); }
 
+juce::Font captionFont() { return makeFont (12.714844f, regular); }
+juce::Font bubbleTitleFont() { return makeFont (13.925781f, medium, 0.0f, true); }
+juce::Font bubbleDetailFont() { return makeFont (13.925781f, regular, 0.0f, true); }
+
 /** The legend's halo: a dark disc, strongest at its middle, dithered, premultiplied. */
 juce::Image makeHaloImage (float s)
 {
@@ -85,10 +89,14 @@ void SpectrumView::paintOverlays (juce::Graphics& g, juce::Rectangle<int> clip, 
 
     drawStatusLine (g);
 
-    if (const int side = activeSide(); side != 0)
+    const int side = activeSide();
+    if (side != 0)
         drawFadeDetail (g, side);
 
     drawGuidanceCard (g);
+    // The bubble of the limit in hand is read over everything, the card included.
+    if (side != 0)
+        drawFadeBubble (g, side);
     drawHoverReadout (g);
 }
 
@@ -287,7 +295,7 @@ void SpectrumView::drawFadeDetail (juce::Graphics& g, int side)
 
         if (dragSide == 0)
         {
-            const auto font = makeFont (12.714844f, regular);
+            const auto font = captionFont();
             const float w = textWidth (font, "Fade") + 2.0f;
             const float x = juce::jlimit (plot.getX() + 2.0f, std::max (plot.getX() + 2.0f, plot.getRight() - 2.0f - w),
                                           fadeHandle.x - w / 2.0f);
@@ -296,33 +304,51 @@ void SpectrumView::drawFadeDetail (juce::Graphics& g, int side)
             g.drawText ("Fade", juce::Rectangle<float> (x, fadeHandle.y - 22.0f - 6.0f, w, 12.0f),
                         juce::Justification::centred, false);
             if (! flat)
-                drawHandleCaption (g, side, softHandle, "Softness");
+                drawHandleCaption (g, side, softHandle, softnessCaption);
         }
     }
+}
 
-    // The bubble: which limit, where, and how it fades.
-    const auto titleFont = makeFont (13.925781f, medium, 0.0f, true);
-    const auto detailFont = makeFont (13.925781f, regular, 0.0f, true);
-    const auto title = juce::String (side == 1 ? "Low limit" : "High limit");
-    const auto value = formatFrequency (limit);
-    const auto detail = flat ? juce::String ("No fade: a hard edge")
-                             : "Fades over " + formatParameterValue ("edgelo", width, true) + ", softness "
-                                   + juce::String (juce::roundToInt (soft * 100.0f)) + " %";
-    const float bubbleWidth = std::max (textWidth (detailFont, detail),
-                                        textWidth (titleFont, title + "    " + value)) + 36.0f;
+//==============================================================================
+SpectrumView::FadeBubble SpectrumView::fadeBubble (int side) const
+{
+    const auto& plot = plotBounds;
+    const float limit = getRealValue (*parameterOf (side, 1));
+    const float xl = juce::jlimit (plot.getX(), plot.getRight(), frequencyToX (limit));
+    const float width = getRealValue (*parameterOf (side, 2));
+    const float soft = getRealValue (*parameterOf (side, 3)) / 100.0f;
+
+    FadeBubble b;
+    b.title = side == 1 ? "Low limit" : "High limit";
+    b.value = formatFrequency (limit);
+    b.detail = width <= 0.02f ? juce::String ("No fade: a hard edge")
+                              : "Fades over " + formatParameterValue ("edgelo", width, true) + ", softness "
+                                    + juce::String (juce::roundToInt (soft * 100.0f)) + " %";
+    const float bubbleWidth = std::max (textWidth (bubbleDetailFont(), b.detail),
+                                        textWidth (bubbleTitleFont(), b.title + "    " + b.value)) + 36.0f;
     float left = side == 1 ? xl + 16.0f : xl - 16.0f - bubbleWidth;
     if (left < plot.getX() + 4.0f)
         left = xl + 16.0f;
     if (left + bubbleWidth > plot.getRight() - 4.0f)
         left = xl - 16.0f - bubbleWidth;
     left = left < plot.getX() + 4.0f ? plot.getX() + 4.0f : std::min (plot.getRight() - bubbleWidth - 4.0f, left);
-    const float bubbleTop = plot.getY() + 102.0f;
+    b.bounds = { left, plot.getY() + 102.0f, bubbleWidth, 54.0f };
+    return b;
+}
 
-    drawCard (g, { left, bubbleTop, bubbleWidth, 54.0f }, 12.0f, 0.9f);
-    const float innerX = left + 15.0f, innerW = bubbleWidth - 30.0f;
-    drawRow (g, { innerX, bubbleTop + 9.0f, innerW, 18.0f }, titleFont, title, Palette::textMuted, juce::Justification::centredLeft);
-    drawRow (g, { innerX, bubbleTop + 9.0f, innerW, 18.0f }, titleFont, value, Palette::text, juce::Justification::centredRight);
-    drawRow (g, { innerX, bubbleTop + 27.0f, innerW, 18.0f }, detailFont, detail, Palette::textMuted, juce::Justification::centredLeft);
+void SpectrumView::drawFadeBubble (juce::Graphics& g, int side)
+{
+    // Which limit, where, and how it fades.
+    const auto b = fadeBubble (side);
+    const auto r = b.bounds;
+    drawCard (g, r, 12.0f, 0.9f);
+    const float innerX = r.getX() + 15.0f, innerW = r.getWidth() - 30.0f;
+    drawRow (g, { innerX, r.getY() + 9.0f, innerW, 18.0f }, bubbleTitleFont(), b.title, Palette::textMuted,
+             juce::Justification::centredLeft);
+    drawRow (g, { innerX, r.getY() + 9.0f, innerW, 18.0f }, bubbleTitleFont(), b.value, Palette::text,
+             juce::Justification::centredRight);
+    drawRow (g, { innerX, r.getY() + 27.0f, innerW, 18.0f }, bubbleDetailFont(), b.detail, Palette::textMuted,
+             juce::Justification::centredLeft);
 }
 
 void SpectrumView::drawHandleMarker (juce::Graphics& g, juce::Point<float> centre, bool diamond, bool active)
@@ -353,10 +379,9 @@ void SpectrumView::drawHandleMarker (juce::Graphics& g, juce::Point<float> centr
     g.strokePath (marker, juce::PathStrokeType (1.4f));
 }
 
-void SpectrumView::drawHandleCaption (juce::Graphics& g, int side, juce::Point<float> handle, const juce::String& text)
+juce::Rectangle<float> SpectrumView::handleCaptionBounds (int side, juce::Point<float> handle, const juce::String& text) const
 {
-    const auto font = makeFont (12.714844f, regular);
-    const float w = textWidth (font, text) + 2.0f;
+    const float w = textWidth (captionFont(), text) + 2.0f;
     const auto& plot = plotBounds;
     const float leftOf = handle.x - 12.0f - w, rightOf = handle.x + 12.0f;
     float x = side == 1 ? leftOf : rightOf;
@@ -364,9 +389,14 @@ void SpectrumView::drawHandleCaption (juce::Graphics& g, int side, juce::Point<f
         x = rightOf;
     else if (side == 2 && x + w > plot.getRight() - 2.0f)
         x = leftOf;
-    g.setFont (font);
+    return { x, handle.y - 6.0f - 6.0f, w, 12.0f };
+}
+
+void SpectrumView::drawHandleCaption (juce::Graphics& g, int side, juce::Point<float> handle, const juce::String& text)
+{
+    g.setFont (captionFont());
     g.setColour (Palette::textMuted);
-    g.drawText (text, juce::Rectangle<float> (x, handle.y - 6.0f - 6.0f, w, 12.0f), juce::Justification::centred, false);
+    g.drawText (text, handleCaptionBounds (side, handle, text), juce::Justification::centred, false);
 }
 
 //==============================================================================

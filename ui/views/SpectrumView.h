@@ -46,6 +46,11 @@ inline constexpr std::uint64_t fnvPrime = 0x100000001b3ull;
 /** Sets a parameter to a real value (snapped) and tells the host; opens no change gesture. */
 void setRealValue (juce::RangedAudioParameter& p, float x);
 
+/** How near the softness handle's centre a press finds it, in view pixels. */
+inline constexpr float softnessHandleReach = 11.0f;
+/** The softness handle's caption. */
+inline const juce::String softnessCaption { "Softness" };
+
 /** What the picture says when the effect has nothing to work with; no title, no card. */
 struct Guidance
 {
@@ -147,8 +152,20 @@ public:
     void drawLegend (juce::Graphics& g);
     /** One legend entry at the left of row (consumed): 0 music, 1 key, 2 room. */
     void drawLegendSwatch (juce::Graphics& g, juce::Rectangle<float>& row, int kind, const juce::String& text);
+    /** The fade curve of side with its handles and their captions. */
     void drawFadeDetail (juce::Graphics& g, int side);
+    /** The bubble of a limit: its title, value and fade, and where it is drawn. */
+    struct FadeBubble
+    {
+        juce::String title, value, detail;
+        juce::Rectangle<float> bounds;
+    };
+    [[nodiscard]] FadeBubble fadeBubble (int side) const;
+    /** The bubble of side; drawn after the guidance card, so the card never hides it. */
+    void drawFadeBubble (juce::Graphics& g, int side);
     void drawHandleMarker (juce::Graphics& g, juce::Point<float> centre, bool diamond, bool active);
+    /** Where a handle's caption goes: beside the handle, outward, kept inside the plot. */
+    [[nodiscard]] juce::Rectangle<float> handleCaptionBounds (int side, juce::Point<float> handle, const juce::String& text) const;
     void drawHandleCaption (juce::Graphics& g, int side, juce::Point<float> handle, const juce::String& text);
     void drawHoverReadout (juce::Graphics& g);
     /** The three lines of the hover readout at frequency f. */
@@ -160,6 +177,11 @@ public:
     [[nodiscard]] float fadeEdgeX (int side) const;
     [[nodiscard]] juce::Point<float> limitHandlePosition (int side) const;
     [[nodiscard]] juce::Point<float> fadeHandlePosition (int side) const;
+    /** The point of side's fade curve at u (0 the fade's outer edge, 1 the limit). */
+    [[nodiscard]] juce::Point<float> softnessPointAt (int side, float u) const;
+    /** Where along the fade the softness handle sits: 0.75, or lower down the curve where that
+        would put the handle or its caption under a control on the picture. */
+    [[nodiscard]] float softnessHandleU (int side) const;
     [[nodiscard]] juce::Point<float> softnessHandlePosition (int side) const;
     [[nodiscard]] juce::Rectangle<float> fadeRegionBounds (int side) const;
     /** (side, part) under p: part 0 fade region, 1 limit, 2 fade width, 3 softness handle,
@@ -201,6 +223,8 @@ public:
     [[nodiscard]] std::pair<juce::String, juce::String> getHelpUnderMouse() const;
     /** The status line's text and dot colour; an empty text draws nothing. */
     [[nodiscard]] std::pair<juce::String, juce::Colour> statusLineText() const;
+    /** The status line's pill for its text: centred on the plot, clear of the listen selector. */
+    [[nodiscard]] juce::Rectangle<float> statusLinePill (const juce::String& text) const;
 
     //==============================================================================
     void paint (juce::Graphics& g) override;

@@ -28,7 +28,8 @@ enum class Key
     none,      // nothing routed
     silent,    // routed, connected, silent
     mirrors,   // the sidechain carries the track itself
-    present    // a band above -100 dB
+    present,   // a band above -100 dB
+    presentAndMirrored // a band above -100 dB while the mirror flag is set
 };
 
 struct Case
@@ -85,7 +86,7 @@ const Case cases[] {
     { "dawReceivingASender", 12, Key::none, 1, false, 1, 0, "", {}, false },
     { "premiereLinkOffButSenderHeard", 8, Key::none, 0, false, 1, 0, "", {}, false },
     { "dawKeyPresent", 12, Key::present, 0, false, 0, 0, "", {}, false },
-    { "liveKeyPresentButMirrorFlag", 0, Key::present, 0, false, 0, 0, "", {}, false },
+    { "liveKeyPresentButMirrorFlag", 0, Key::presentAndMirrored, 0, false, 0, 0, "", {}, false },
 };
 
 class SpectrumGuidanceTest : public testing::ProcessorFixture
@@ -114,9 +115,9 @@ protected:
         set (ids::linkrole, c.send ? 1.0f : 0.0f);
         processor->sendersHeard = c.senders;
         processor->receiversFed = c.receivers;
-        processor->keyMirrorsInput = c.key == Key::mirrors;
-        processor->engine.display.keyConnected = c.key == Key::silent || c.key == Key::present;
-        if (c.key == Key::present)
+        processor->keyMirrorsInput = c.key == Key::mirrors || c.key == Key::presentAndMirrored;
+        processor->engine.display.keyConnected = c.key == Key::silent || c.key == Key::present || c.key == Key::presentAndMirrored;
+        if (c.key == Key::present || c.key == Key::presentAndMirrored)
             view->shownKeyDb[30] = -60.0f;
         view->updateGuidance();
     }
@@ -200,6 +201,10 @@ TEST_F (SpectrumGuidanceTest, theRoleButtonsHelpSaysWhatTheyDo)
     const auto help = [] (juce::Component& c) { return c.getProperties()["help"].toString(); };
     auto premiere = rebuiltWith (8), live = rebuiltWith (0); // each showing "Which track is this?" or not
     EXPECT_EQ (premiere->keyRoleButton.getProperties()["helpTitle"].toString(), "This is the dialogue");
+    // A music host's key is the vocal: the title says what the caption says.
+    auto garageBand = rebuiltWith (11);
+    EXPECT_EQ (garageBand->keyRoleButton.getButtonText(), "This is the vocal");
+    EXPECT_EQ (garageBand->keyRoleButton.getProperties()["helpTitle"].toString(), "This is the vocal");
     EXPECT_EQ (help (premiere->keyRoleButton),
                "Makes this Velmor the key for Link group A: it passes this track through unchanged and tells the Velmors "
                "set to receive in group A what it hears.");

@@ -106,15 +106,58 @@ TEST_F (SpectrumInteractionTest, draggingTheLowLimitStopsBelowTheHighOneInOneGes
 
 TEST_F (SpectrumInteractionTest, smallMovesChangeNothingAndLargerOnesApplyFromThePressWithoutAJump)
 {
-    const auto from = view->limitHandlePosition (1);
-    ParameterRecorder recorder (*processor);
-    mouse.drag (from, from + juce::Point<float> (2.0f, 0.0f));
-    EXPECT_EQ (recorder.count ("set"), 0);
-    EXPECT_EQ (get (ids::focuslo), 200.0f);
-    EXPECT_EQ (view->pinnedSide, 1) << "no movement: the press was a click";
+    // Handles grabbed beside their line or centre: each moves by the pointer's movement since
+    // the press, never to the pointer.
+    struct Grab
+    {
+        const char* what;
+        int side, part;
+        juce::Point<float> offset; // from the handle's centre
+    };
+    const Grab grabs[] {
+        { "the low limit's ring, 10 px right of its line", 1, 1, { 10.0f, 0.0f } },
+        { "the high limit's line, 5 px left of it, far above the ring", 2, 1, { -5.0f, -180.0f } },
+        { "the high softness handle, 6 px above its centre", 2, 3, { 0.0f, -6.0f } },
+    };
+    const auto handleOf = [this] (const Grab& g)
+    {
+        return g.part == 1 ? view->limitHandlePosition (g.side) : view->softnessHandlePosition (g.side);
+    };
+    for (const auto& g : grabs)
+        for (const float move : { 0.0f, 2.0f, 3.0f, 20.0f })
+        {
+            SCOPED_TRACE (juce::String (g.what) + ", moved " + juce::String (move));
+            set (ids::focuslo, 200.0f);
+            set (ids::focushi, 5000.0f);
+            set (ids::smoothhi, 0.0f);
+            view->pinnedSide = g.part == 3 ? g.side : 0;
+            const auto before = handleOf (g);
+            const auto from = before + g.offset;
+            ASSERT_EQ (view->findHandleAt (from), std::make_pair (g.side, g.part));
 
-    mouse.drag (from, from + juce::Point<float> (3.0f, 0.0f));
-    EXPECT_NEAR (get (ids::focuslo), hzOf (from.x + 3.0f), 0.5f);
+            ParameterRecorder recorder (*processor);
+            // The limits sideways; the softness up, from the straight ramp toward soft shoulders.
+            const juce::Point<float> by = g.part == 1 ? juce::Point<float> (move, 0.0f) : juce::Point<float> (0.0f, -move);
+            mouse.drag (from, from + by);
+            if (move <= 2.0f)
+            {
+                EXPECT_EQ (recorder.count ("set"), 0) << "no movement beyond 2 px changes nothing";
+                EXPECT_EQ (handleOf (g), before);
+                continue;
+            }
+            // Within the value's step (0.1 % of softness is up to 0.2 px on the curve).
+            const auto after = handleOf (g);
+            EXPECT_NEAR (after.x - before.x, by.x, 0.1f);
+            EXPECT_NEAR (after.y - before.y, by.y, 0.1f);
+        }
+
+    // A press and release on the ring without movement is a click: it pins, and sets nothing.
+    const auto ring = view->limitHandlePosition (1) + juce::Point<float> (10.0f, 0.0f);
+    view->pinnedSide = 0;
+    ParameterRecorder recorder (*processor);
+    mouse.click (ring);
+    EXPECT_EQ (recorder.count ("set"), 0);
+    EXPECT_EQ (view->pinnedSide, 1);
 }
 
 TEST_F (SpectrumInteractionTest, shiftDragsMoveFiveTimesSlower)
@@ -201,6 +244,58 @@ TEST_F (SpectrumInteractionTest, theSoftnessCurveIsGrabbedBesideItsMiddleAndCann
     set (ids::edgelo, 0.0f);
     EXPECT_NE (view->findHandleAt (view->softnessHandlePosition (1)).second, 3);
     EXPECT_NE (view->findHandleAt (middle).second, 4);
+}
+
+TEST_F (SpectrumInteractionTest, everySoftnessHandleCanBePressedAndItsCaptionIsClearOfTheListenSelector)
+{
+    view->setVisible (true); // so that the view and its children take presses
+    const auto selector = view->listenSelector.getBounds().toFloat();
+    struct Fade
+    {
+        int side;
+        float lo, hi, octaves;
+    };
+    const Fade fades[] {
+        { 2, 200.0f, 5000.0f, 2.0f }, // the defaults
+        { 2, 200.0f, 2000.0f, 3.0f },  { 2, 200.0f, 10000.0f, 1.0f }, { 2, 200.0f, 16000.0f, 0.5f },
+        { 1, 8000.0f, 16000.0f, 1.0f }, { 1, 12000.0f, 20000.0f, 3.0f },
+    };
+    for (const auto& f : fades)
+        for (int softness = 0; softness <= 100; softness += 10)
+        {
+            SCOPED_TRACE (juce::String (f.side) + " " + juce::String (f.lo) + " " + juce::String (f.hi) + " "
+                          + juce::String (f.octaves) + " oct, softness " + juce::String (softness));
+            set (ids::focushi, f.hi);
+            set (ids::focuslo, f.lo);
+            set (f.side == 1 ? ids::edgelo : ids::edgehi, f.octaves);
+            set (f.side == 1 ? ids::smoothlo : ids::smoothhi, (float) softness);
+            view->pinnedSide = f.side;
+
+            const auto handle = view->softnessHandlePosition (f.side);
+            EXPECT_EQ (view->getComponentAt (handle), view.get()) << "a press there reaches the picture";
+            EXPECT_FALSE (selector.intersects (juce::Rectangle<float> (22.0f, 22.0f).withCentre (handle)));
+            EXPECT_FALSE (selector.intersects (view->handleCaptionBounds (f.side, handle, ui::softnessCaption)));
+            view->mouseDown (testing::mouseAt (*view, handle, testing::leftButton(), handle));
+            EXPECT_EQ (view->dragSide, f.side);
+            EXPECT_EQ (view->dragPart, 3);
+            view->mouseUp (testing::mouseAt (*view, handle, {}, handle));
+        }
+
+    // Dragged up toward the selector, the handle stays under the pointer; let go, it moves clear.
+    set (ids::focuslo, 200.0f);
+    set (ids::focushi, 5000.0f);
+    set (ids::edgehi, 2.0f);
+    set (ids::smoothhi, 30.0f);
+    view->pinnedSide = 2;
+    const auto from = view->softnessHandlePosition (2);
+    const auto to = from - juce::Point<float> (0.0f, 25.0f);
+    view->mouseDown (testing::mouseAt (*view, from, testing::leftButton(), from));
+    view->mouseDrag (testing::mouseAt (*view, to, testing::leftButton(), from, 1, true));
+    EXPECT_NEAR (view->softnessHandlePosition (2).y, to.y, 0.2f);
+    EXPECT_GT (get (ids::smoothhi), 66.0f) << "the softness that used to put the handle under the selector";
+    view->mouseUp (testing::mouseAt (*view, to, {}, from, 1, true));
+    EXPECT_FALSE (selector.intersects (juce::Rectangle<float> (22.0f, 22.0f).withCentre (view->softnessHandlePosition (2))));
+    testing::takePicture (*view, "spectrum-soft-high-fade-beside-the-selector", 2.0f);
 }
 
 TEST_F (SpectrumInteractionTest, softnessForCurvePointInvertsTheFadeCurve)

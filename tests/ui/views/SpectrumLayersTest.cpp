@@ -1,6 +1,7 @@
 // The spectrum picture's cached layers: band colours in gamut, fade weights and row profiles,
 // glow kernels, the noise dither, image sizes and the column-wise update on a fade change.
 #include "tests/ui/views/SpectrumTestSupport.h"
+#include "ui/Backdrop.h"
 #include "ui/Colours.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,27 @@ TEST (SpectrumLayersKernels, noiseDitherQuantisesTheInterleavedGradientNoise)
         EXPECT_NEAR (getNoiseTile()[(size_t) y][(size_t) x], n, 1e-4);
         EXPECT_EQ (fx.view->noiseDither[(size_t) (y * 64 + x)], std::clamp ((int) (getNoiseTile()[(size_t) y][(size_t) x] * 16.0f), 0, 15));
     }
+}
+
+TEST (SpectrumLayersImages, atAFractionalScaleTheEdgePixelsDoNotHoldWhatTheirMemoryHeldBefore)
+{
+    // At 1.15 the backdrop, drawn as a scaled image, covers the last of the 1288 pixel columns only
+    // in part. The layers are made right after an image of their size, white or black, was let go.
+    const auto lastColumnAfter = [] (juce::Colour before)
+    {
+        {
+            juce::Image left (juce::Image::RGB, 1288, 433, false, juce::SoftwareImageType());
+            left.clear (left.getBounds(), before);
+        }
+        SpectrumFixture fx;
+        Backdrop backdrop; // the editor's, drawn behind the picture as a scaled image
+        fx.view->backdrop = &backdrop;
+        fx.view->updateLayers (1.15f);
+        return std::pair { fx.view->backgroundLayer.getPixelAt (1287, 10), fx.view->fillLayer.getPixelAt (1287, 300) };
+    };
+    const auto white = lastColumnAfter (juce::Colours::white), black = lastColumnAfter (juce::Colours::black);
+    EXPECT_EQ (white.first, black.first);
+    EXPECT_EQ (white.second, black.second);
 }
 
 TEST (SpectrumLayersImages, sizesFollowViewAndScaleWithAtLeastOnePixel)

@@ -2,7 +2,9 @@
 // lines, the value labels' places, the legend's halo image, the handles' pixels, the skipping
 // of overlays outside a partial repaint, and pictures of the overlays and guidance cards.
 #include "processor/Parameters.h"
+#include "tests/ui/TestPictures.h"
 #include "tests/ui/views/ViewTestSupport.h"
+#include "ui/Typefaces.h"
 #include "ui/views/SpectrumView.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,32 @@ namespace
 {
 const juce::String minus (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
 const juce::Colour handleFill { 0xff05070cu };
+
+/** The contrast ratio of two colours (relative luminance of sRGB, as for text on screens). */
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (juce::uint8 v)
+        {
+            const double x = v / 255.0;
+            return x <= 0.04045 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+    const double la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+/** The brightest pixel of an image inside an area. */
+float brightest (const juce::Image& image, juce::Rectangle<float> area)
+{
+    float most = 0.0f;
+    for (int y = (int) area.getY(); y < (int) area.getBottom(); ++y)
+        for (int x = (int) area.getX(); x < (int) area.getRight(); ++x)
+            most = std::max (most, testing::brightness (image, x, y));
+    return most;
+}
 
 class SpectrumOverlayTest : public testing::ProcessorFixture
 {
@@ -121,14 +149,6 @@ TEST_F (SpectrumOverlayTest, aLabelUnderItsOpenValueEntryIsNotDrawn)
         juce::Graphics g (image);
         view->paint (g); // the view's own drawing, without the entry on top
         return image;
-    };
-    const auto brightest = [] (const juce::Image& image, juce::Rectangle<float> r)
-    {
-        float most = 0.0f;
-        for (int y = (int) r.getY(); y < (int) r.getBottom(); ++y)
-            for (int x = (int) r.getX(); x < (int) r.getRight(); ++x)
-                most = std::max (most, testing::brightness (image, x, y));
-        return most;
     };
     const auto closed = paintAlone();
     const auto low = view->valueLabelBounds[0], high = view->valueLabelBounds[1];
@@ -238,6 +258,75 @@ TEST_F (SpectrumOverlayTest, theFadeBubbleOpensAwayFromTheNearEdge)
     EXPECT_TRUE (cardAt (image, low + 40.0f)) << "right of the low limit";
 }
 
+TEST_F (SpectrumOverlayTest, theBubbleOfTheLimitInHandLiesAboveTheGuidanceCard)
+{
+    // A fresh instance in a host with a plug-in sidechain: "No key yet" in the middle.
+    const auto daw = ui::buildHostProfile (12);
+    view->hostProfile = &daw;
+    settle();
+    ASSERT_EQ (view->shownGuidance.title, "No key yet");
+    const auto r = view->guidanceTextBounds;
+    const juce::Rectangle<float> card { r.getX() - 24.0f, r.getY() - 18.0f, r.getWidth() + 48.0f, r.getHeight() + 36.0f };
+
+    for (const int side : { 1, 2 })
+    {
+        SCOPED_TRACE (side);
+        // Hovered, then dragged (pressed and held) without moving.
+        for (const bool dragged : { false, true })
+        {
+            const auto handle = view->limitHandlePosition (side);
+            testing::Mouse { *view }.move (handle);
+            if (dragged)
+                view->mouseDown (testing::mouseAt (*view, handle, testing::leftButton(), handle));
+            const auto image = picture (juce::String ("spectrum-overlay-bubble-over-card-") + (side == 1 ? "low" : "high")
+                                        + (dragged ? "-dragged" : ""));
+            if (dragged)
+            {
+                view->mouseUp (testing::mouseAt (*view, handle, {}, handle));
+                view->pinnedSide = 0; // the press without movement pinned it
+            }
+
+            // The bubble's title lies on the card, clear of the card's own title and text.
+            const auto b = view->fadeBubble (side).bounds;
+            const juce::Rectangle<float> title { b.getX() + 15.0f, b.getY() + 9.0f,
+                                                 ui::makeFont (13.925781f, ui::medium).getStringWidthFloat (view->fadeBubble (side).title), 18.0f };
+            const float cardTitleWidth = ui::makeFont (23.007813f, ui::light).getStringWidthFloat (view->shownGuidance.title);
+            ASSERT_TRUE (card.contains (title));
+            ASSERT_FALSE (title.intersects (juce::Rectangle<float> (r.getCentreX() - cardTitleWidth / 2.0f, r.getY(), cardTitleWidth, 30.0f)));
+            ASSERT_LT (title.getBottom(), r.getY() + 34.0f) << "above the card's text";
+            // Drawn over the card it reads in its own light grey; under it, it would be lost.
+            EXPECT_GT (brightest (image, title), 120.0f);
+        }
+    }
+}
+
+TEST_F (SpectrumOverlayTest, theListenCaptionsReadOverTheBrightestMusic)
+{
+    // The brightest music under the listen selector in the end-to-end pictures: the lit top of
+    // the music behind "Key".
+    const juce::Colour brightestMusic { 0xffeebcf4u };
+    auto& selector = view->listenSelector;
+    ASSERT_EQ (selector.getSelected(), 0);
+    juce::Image image (juce::Image::RGB, selector.getWidth(), selector.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (brightestMusic);
+        selector.paintEntireComponent (g, false);
+    }
+    testing::writeTestPicture (image, "spectrum-listen-over-bright-music");
+
+    // The backing beside each dim caption (the choices not taken, and "LISTEN"), where no glyph is.
+    const float y = (float) selector.getHeight() / 2.0f;
+    for (const auto& [what, x] : { std::pair { "Listen", 8.0f }, std::pair { "Change", selector.getSegmentBounds (1).getX() + 5.0f },
+                                  std::pair { "Key", selector.getSegmentBounds (2).getX() + 5.0f } })
+    {
+        const auto backing = image.getPixelAt ((int) x, (int) y);
+        const double c = contrastRatio (ui::Palette::textDim, backing);
+        EXPECT_GE (c, 3.0) << what << " on " << backing.toDisplayString (false);
+        EXPECT_LT (c, 3.2) << what << ": the backing is no denser than that needs";
+    }
+}
+
 TEST_F (SpectrumOverlayTest, overlaysOutsideAPartialRepaintAreSkipped)
 {
     showMusicAndKey();
@@ -274,49 +363,96 @@ TEST_F (SpectrumOverlayTest, picturesOfEachGuidanceCardAndTheStatusLine)
         int profile, link;
         bool send, mirrors, connected;
         int receivers;
-        float listen;
+        float listen, bypass;
     };
     const Shot shots[] {
-        { "no-key-yet", 12, 0, false, false, false, 0, 0 },
-        { "waiting-for-key", 0, 0, false, false, true, 0, 0 },
-        { "key-is-the-track", 4, 0, false, true, true, 0, 0 },
-        { "which-track", 8, 0, false, false, false, 0, 0 },
-        { "waiting-for-link", 12, 2, false, false, false, 0, 1 },
-        { "waiting-for-dialogue", 8, 1, false, false, false, 0, 0 },
-        { "now-the-music", 11, 1, true, false, false, 0, 0 },
-        { "sending-two-receivers", 12, 1, true, false, false, 2, 0 },
+        { "no-key-yet", 12, 0, false, false, false, 0, 0, 0 },
+        { "waiting-for-key", 0, 0, false, false, true, 0, 0, 0 },
+        { "key-is-the-track", 4, 0, false, true, true, 0, 0, 0 },
+        { "which-track", 8, 0, false, false, false, 0, 0, 0 },
+        { "waiting-for-link", 12, 2, false, false, false, 0, 1, 0 },
+        { "waiting-for-dialogue", 8, 1, false, false, false, 0, 0, 0 },
+        { "now-the-music", 11, 1, true, false, false, 0, 0, 0 },
+        { "sending-two-receivers", 12, 1, true, false, false, 2, 0, 0 },
+        { "bypassed-hearing-the-key", 12, 0, false, false, true, 0, 2, 1 },
     };
     for (const auto& s : shots)
     {
+        SCOPED_TRACE (s.name);
         view = std::make_unique<ui::SpectrumView> (*processor);
         view->hostProfile = &profiles[(size_t) s.profile];
         view->setSize (1120, 376);
         set (ids::link, (float) s.link);
         set (ids::linkrole, s.send ? 1.0f : 0.0f);
         set (ids::listen, s.listen);
+        set (ids::bypass, s.bypass);
         processor->keyMirrorsInput = s.mirrors;
         processor->engine.display.keyConnected = s.connected;
         processor->receiversFed = s.receivers;
         settle();
         const auto image = picture (juce::String ("spectrum-guidance-") + s.name);
-        const auto title = view->shownGuidance.title;
-        if (title.isEmpty())
-            continue;
-        // The card's fill (ff0b0d18 at 0.9 over the dark picture) just inside its left edge.
-        const auto r = view->guidanceTextBounds;
-        const auto p = image.getPixelAt (juce::roundToInt (r.getX() - 12.0f), juce::roundToInt (r.getCentreY()));
-        EXPECT_LE (testing::colourDistance (p, juce::Colour (0xff0b0d18u)), 8) << s.name;
-    }
 
-    // The legend with a Link sender heard and a deepest cut of 6 dB.
+        if (view->shownGuidance.title.isNotEmpty())
+        {
+            // The card's fill (ff0b0d18 at 0.9 over the dark picture) just inside its left edge.
+            const auto r = view->guidanceTextBounds;
+            const auto p = image.getPixelAt (juce::roundToInt (r.getX() - 12.0f), juce::roundToInt (r.getCentreY()));
+            EXPECT_LE (testing::colourDistance (p, juce::Colour (0xff0b0d18u)), 8);
+        }
+
+        // The status line: its pill beside the listen selector, the dot in its colour, the text.
+        const auto [text, dot] = view->statusLineText();
+        if (text.isEmpty())
+            continue;
+        const auto pill = view->statusLinePill (text);
+        EXPECT_LE (pill.getRight(), (float) view->listenSelector.getX() - 10.0f);
+        EXPECT_EQ (pill.getCentreY(), (float) view->listenSelector.getBounds().getCentreY());
+        const auto dotCore = image.getPixelAt ((int) (pill.getX() + 16.0f), (int) pill.getCentreY());
+        EXPECT_LE (testing::colourDistance (dotCore, dot), 3) << dotCore.toDisplayString (false);
+        const auto fill = image.getPixelAt ((int) (pill.getRight() - 7.0f), (int) pill.getCentreY());
+        EXPECT_LE (testing::colourDistance (fill, juce::Colour (0xff0b0d18u)), 8) << fill.toDisplayString (false);
+        EXPECT_GT (brightest (image, { pill.getX() + 28.0f, pill.getY(), pill.getWidth() - 40.0f, 30.0f }), 200.0f);
+    }
+    set (ids::bypass, 0.0f);
+    set (ids::listen, 0.0f);
+
+    // The legend: the deepest cut, then "Music", "Key and Link" (a Link sender is heard) and
+    // "Room", each after its swatch, in a row that starts at the legend's left.
     view = std::make_unique<ui::SpectrumView> (*processor);
     view->setSize (1120, 376);
     set (ids::link, 1.0f);
     set (ids::linkrole, 0.0f);
     processor->sendersHeard = 1;
+    settle();
+    const juce::Rectangle<float> number { 31.0f, 34.0f, 120.0f, 40.0f };
+    const auto brightestColour = [] (const juce::Image& image, juce::Rectangle<float> area)
+    {
+        juce::Colour best;
+        for (int y = (int) area.getY(); y < (int) area.getBottom(); ++y)
+            for (int x = (int) area.getX(); x < (int) area.getRight(); ++x)
+                if (image.getPixelAt (x, y).getPerceivedBrightness() > best.getPerceivedBrightness())
+                    best = image.getPixelAt (x, y);
+        return best;
+    };
+    auto image = picture ("spectrum-overlay-legend-link-no-cut");
+    EXPECT_LE (testing::colourDistance (brightestColour (image, number), ui::Palette::textMuted), 12) << "0.0, muted";
+
     showMusicAndKey (6.0f);
-    picture ("spectrum-overlay-legend-link-6db", 2.0f);
+    image = picture ("spectrum-overlay-legend-link-6db", 2.0f);
     EXPECT_NEAR (view->shownDeepestCutDb, 6.0f, 0.2f);
+    EXPECT_LE (testing::colourDistance (brightestColour (image, number * 2.0f), ui::Palette::text), 12) << "the cut, bright";
+
+    const auto rowFont = ui::makeFont (13.3203125f, ui::regular);
+    const auto entry = [&rowFont] (const char* text) { return rowFont.getStringWidthFloat (text) + 2.0f + 16.0f; };
+    const float row = 20.0f + 68.0f + 7.0f; // the row's middle
+    const float key = 32.0f + 18.0f + entry ("Music");
+    const float room = key + 20.0f + entry ("Key and Link");
+    EXPECT_GT (brightest (image, juce::Rectangle<float> (key + 20.0f, row - 7.0f, entry ("Key and Link") - 18.0f, 14.0f) * 2.0f), 120.0f);
+    const auto pale = ui::fromOklch (ui::bandColours (640.0f).pale);
+    EXPECT_LE (testing::colourDistance (image.getPixelAt ((int) (2.0f * (room + 5.0f)), (int) (2.0f * (row + 2.5f))), pale), 3)
+        << "the room swatch's pale bar, after the whole of Key and Link";
+    const float roomAfterKeyAlone = key + 20.0f + entry ("Key");
+    EXPECT_GT (testing::colourDistance (image.getPixelAt ((int) (2.0f * (roomAfterKeyAlone + 5.0f)), (int) (2.0f * (row + 2.5f))), pale), 20);
 }
 } // namespace
 } // namespace velmor
