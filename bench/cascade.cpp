@@ -88,7 +88,7 @@ void runCascade (benchmark::State& state, int channels, bool moving)
     const Fixture& f = fixture();
     BellCascade cascade;
     cascade.setup (f.layout, kHop / kSampleRate);
-    state.SetLabel (useWideKernels (state.range (0) != 0) ? "avx2" : "sse");
+    state.SetLabel (limitKernelBits (state.range (0) != 0 ? 256 : 128) >= 256 ? "avx2" : "sse");
 
     if (! moving)
     {
@@ -116,7 +116,7 @@ void runCascade (benchmark::State& state, int channels, bool moving)
         hop = (hop + 1) % kGainHops;
         position = (position + kHop) % (kSignalFrames - kHop);
     }
-    useWideKernels (true); // the other benchmarks run at the widest available
+    limitKernelBits (512); // the other benchmarks run at the widest available
 }
 
 void BM_CascadeStereoMoving (benchmark::State& state) { runCascade (state, 2, true); }

@@ -184,15 +184,15 @@ void referenceUnmix (const BandLeakage& L, const float* measured, float* x)
     }
 }
 
-class UnmixWidth : public ::testing::TestWithParam<bool>
+class UnmixWidth : public ::testing::TestWithParam<int>
 {
 };
 
 TEST_P (UnmixWidth, matchesThePlainLoopBitForBitAtEveryRate)
 {
     const velmor::testing::KernelWidth width (GetParam());
-    if (GetParam() && ! width.wide())
-        GTEST_SKIP() << "no AVX2 on this processor";
+    if (! width.available())
+        GTEST_SKIP() << "no " << GetParam() << "-bit vectors on this processor";
     std::mt19937 random (5);
     std::uniform_real_distribution<float> level (-9.0f, -1.0f);
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
@@ -210,7 +210,7 @@ TEST_P (UnmixWidth, matchesThePlainLoopBitForBitAtEveryRate)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Widths, UnmixWidth, ::testing::Values (false, true),
-                          [] (const ::testing::TestParamInfo<bool>& param) { return param.param ? "wide" : "narrow"; });
+INSTANTIATE_TEST_SUITE_P (Widths, UnmixWidth, ::testing::Values (128, 256, 512),
+                          [] (const ::testing::TestParamInfo<int>& param) { return std::to_string (param.param) + "bits"; });
 } // namespace
 } // namespace velmor::dsp

@@ -197,8 +197,8 @@ TEST_P (CascadeMatchesSerialOrder, stereoAndMonoOutputsAndStatesEqualThePlainLoo
     BellCascade stereo, mono;
     stereo.setup (layout, hopSeconds);
     mono.setup (layout, hopSeconds);
-    const KernelWidth width (wide);
-    if (wide && ! width.wide())
+    const KernelWidth width (wide ? 256 : 128);
+    if (! width.available())
         GTEST_SKIP() << "no AVX2 on this processor";
     ReferenceCascade reference (layout, hopSeconds), referenceMono (layout, hopSeconds);
 
@@ -256,8 +256,8 @@ TEST_P (CascadeMatchesSerialOrder, longPiecesAndFrozenCopiesStayExact)
     const int hop = hopAt (sampleRate);
     BellCascade cascade;
     cascade.setup (layout, hop / sampleRate);
-    const KernelWidth width (wide);
-    if (wide && ! width.wide())
+    const KernelWidth width (wide ? 256 : 128);
+    if (! width.available())
         GTEST_SKIP() << "no AVX2 on this processor";
     ReferenceCascade reference (layout, hop / sampleRate);
 
@@ -319,7 +319,7 @@ TEST (BellCascade, passesAnySignalUnchangedAfterReset)
     {
         BellCascade cascade;
         cascade.setup (layoutAt (48000), 32 / 48000.0);
-        const KernelWidth width (wide);
+        const KernelWidth width (wide ? 256 : 128);
         float gains[kPaddedBands];
         gliding (gains, 3, 0);
         cascade.setBandGains (0, gains, 32);
