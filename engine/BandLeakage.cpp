@@ -21,6 +21,54 @@ void includeIndex (int& first, int& last, int index) noexcept
     first = last < 0 ? index : std::min (first, index);
     last = std::max (last, index);
 }
+
+/** A[m][k], 0 outside the matrix's rows and columns. */
+float entryAt (const float (*A)[kPaddedBands], int m, int k) noexcept
+{
+    return m < kBandCount && k >= 0 && k < kPaddedBands ? A[m][k] : 0.0f;
+}
+
+/** Lays out out = A v for vectors of Width bands: per block, its steps by columns or by
+    diagonals, whichever are fewer, leaving out every step whose entries are all zero. */
+template <int Width>
+void layOutProduct (const float (*A)[kPaddedBands], UnmixProduct<Width>& p) noexcept
+{
+    using Product = UnmixProduct<Width>;
+    int step = 0;
+    for (int b = 0; b < Product::kBlocks; ++b)
+    {
+        const int m0 = b * Width;
+        // The input of band m0 + l at column k, or at diagonal d (k = m0 + l + d).
+        const auto columnOf = [m0] (bool diagonal, int l, int t) { return diagonal ? m0 + l + t : t; };
+        const auto used = [&] (bool diagonal, int t)
+        {
+            for (int l = 0; l < Width; ++l)
+                if (entryAt (A, m0 + l, columnOf (diagonal, l, t)) != 0.0f)
+                    return true;
+            return false;
+        };
+        const auto countSteps = [&] (bool diagonal)
+        {
+            int count = 0;
+            for (int t = -kPaddedBands; t < kPaddedBands; ++t)
+                count += used (diagonal, t) ? 1 : 0;
+            return count;
+        };
+        const bool diagonal = countSteps (true) < countSteps (false);
+        p.byDiagonals[b] = diagonal;
+        p.firstStep[b] = step;
+        for (int t = -kPaddedBands; t < kPaddedBands; ++t)
+        {
+            if (! used (diagonal, t))
+                continue;
+            p.input[step] = std::int16_t (Product::kInputPadding + (diagonal ? m0 + t : t));
+            for (int l = 0; l < Width; ++l)
+                p.entries[step][l] = entryAt (A, m0 + l, columnOf (diagonal, l, t));
+            ++step;
+        }
+    }
+    p.firstStep[Product::kBlocks] = step;
+}
 } // namespace
 
 void designBandLeakage (BandLeakage& leakage, const BandLayout& layout) noexcept
@@ -69,167 +117,106 @@ void designBandLeakage (BandLeakage& leakage, const BandLayout& layout) noexcept
             sum += double (L.leak[i][j]);
         L.inverseColumnSum[j] = sum > 0.0 ? float (1.0 / sum) : 0.0f;
     }
+
+    layOutProduct (L.leak, L.predict8);
+    layOutProduct (L.leakByColumn, L.correct8);
+    layOutProduct (L.leak, L.predict16);
+    layOutProduct (L.leakByColumn, L.correct16);
 }
 
 namespace
 {
-// The unmixing iterations, W bands at a time with the sums held in vector registers: each
-// prediction sums its detector's row in ascending band order and each correction its
-// centre's column in ascending detector order, exactly the order of the plain loops over
-// the stored ranges. A group of neighbouring blocks of bands runs over the union of its
-// members' ranges; the entries outside a member's own range are zero and add exactly
-// nothing, so the result is bit for bit that of the scalar form at either vector width.
-template <typename V>
+// The unmixing iterations, a vector of bands at a time over the products' laid-out steps.
+// Each output band adds its stored entries' products in ascending order, exactly as the
+// plain loop over its stored range; a step's entries for bands it does not concern are zero
+// and add exactly nothing (the inputs are finite and not negative), so the result is bit for
+// bit that of the scalar form at every width. The blocks' sums are independent chains that
+// the processor overlaps.
+template <typename V, int PlanWidth>
 struct UnmixKernel
 {
     static constexpr int width = int (sizeof (V) / sizeof (float));
-    static constexpr int blocks = kPaddedBands / width;
-    static constexpr int pairBlocks = 8; // blocks of two groups that run side by side
-    static_assert (blocks % pairBlocks == 0);
+    static constexpr int parts = PlanWidth / width; // a plan's block in vectors of this width
+    using Product = UnmixProduct<PlanWidth>;
+    static constexpr int padding = Product::kInputPadding;
+    static constexpr int paddedLength = padding + kPaddedBands + padding;
 
-    /** The rows from .. to that a group of blocks sums (none when to < from). */
-    struct Rows
+    /** out = A v for v (read with its padding) and every block. */
+    [[gnu::always_inline]] static void product (const Product& p, const float* padded, float* out) noexcept
     {
-        int from = 0, to = -1;
-    };
-
-    /** Per eight neighbouring blocks, how they split into two groups (split blocks in the
-        first) and the rows of each group. */
-    struct Plan
-    {
-        int split[blocks / pairBlocks] {};
-        Rows first[blocks / pairBlocks], second[blocks / pairBlocks];
-    };
-
-    /** The union of the stored ranges [first, last] (within n) of the members of the blocks
-        from .. to - 1. */
-    static Rows unionOf (const int* first, const int* last, int n, int from, int to) noexcept
-    {
-        Rows r { n, -1 };
-        for (int m = from * width; m < std::min (n, to * width); ++m)
+        for (int b = 0; b < Product::kBlocks; ++b)
         {
-            if (last[m] < first[m])
-                continue;
-            r.from = std::min (r.from, first[m]);
-            r.to = std::max (r.to, std::min (last[m], n - 1));
-        }
-        return r;
-    }
-
-    /** Each eight blocks split into two groups of three to five, the split that makes the
-        longer group's rows fewest: the groups run side by side, so about as long as the
-        longer one. */
-    static void makePlan (const int* first, const int* last, int n, Plan& plan) noexcept
-    {
-        for (int p = 0; p < blocks / pairBlocks; ++p)
-        {
-            const int b0 = p * pairBlocks;
-            int best = std::numeric_limits<int>::max();
-            for (int split = 3; split <= 5; ++split)
+            V sum[parts] {};
+            const int first = p.firstStep[b], last = p.firstStep[b + 1];
+            if (p.byDiagonals[b])
             {
-                const Rows a = unionOf (first, last, n, b0, b0 + split);
-                const Rows b = unionOf (first, last, n, b0 + split, b0 + pairBlocks);
-                const int longer = std::max (a.to - a.from, b.to - b.from);
-                if (longer < best)
+                for (int s = first; s < last; ++s)
+                    for (int h = 0; h < parts; ++h)
+                    {
+                        V entries, in;
+                        loadVector (entries, p.entries[s] + h * width);
+                        loadVector (in, padded + p.input[s] + h * width);
+                        sum[h] += entries * in;
+                    }
+            }
+            else
+            {
+                for (int s = first; s < last; ++s)
                 {
-                    best = longer;
-                    plan.split[p] = split;
-                    plan.first[p] = a;
-                    plan.second[p] = b;
+                    const V in = padded[p.input[s]] - V {}; // a broadcast: v - (+0) is v
+                    for (int h = 0; h < parts; ++h)
+                    {
+                        V entries;
+                        loadVector (entries, p.entries[s] + h * width);
+                        sum[h] += entries * in;
+                    }
                 }
             }
+            for (int h = 0; h < parts; ++h)
+                storeVector (out + b * PlanWidth + h * width, sum[h]);
         }
     }
 
-    /** acc[i] += weight_k x rows_k[block i] for the Count blocks from offset on. */
-    template <int Count>
-    [[gnu::always_inline]] static void addRow (V (&acc)[Count], const float (*rows)[kPaddedBands],
-                                               const float* weight, int k, int offset) noexcept
+    [[gnu::always_inline]] static void run (const Product& predict, const Product& correct, const float* inverseColumnSum,
+                                            int n, const float* y, float* x, float eps) noexcept
     {
-        const float w = weight[k];
-        for (int i = 0; i < Count; ++i)
-        {
-            V row;
-            loadVector (row, rows[k] + offset + i * width);
-            acc[i] += w * row;
-        }
-    }
-
-    /** The sums of two groups of blocks (Split and eight minus Split of them) from block b0
-        on, the two running over their rows side by side. */
-    template <int Split>
-    [[gnu::always_inline]] static void pairRows (const float (*rows)[kPaddedBands], const float* weight, int b0,
-                                                 const Rows& a, const Rows& b, float* out) noexcept
-    {
-        constexpr int rest = pairBlocks - Split;
-        const int offsetA = b0 * width, offsetB = (b0 + Split) * width;
-        V accA[Split] {};
-        V accB[rest] {};
-        int ka = a.from, kb = b.from;
-        for (; ka <= a.to && kb <= b.to; ++ka, ++kb)
-        {
-            addRow (accA, rows, weight, ka, offsetA);
-            addRow (accB, rows, weight, kb, offsetB);
-        }
-        for (; ka <= a.to; ++ka)
-            addRow (accA, rows, weight, ka, offsetA);
-        for (; kb <= b.to; ++kb)
-            addRow (accB, rows, weight, kb, offsetB);
-        for (int i = 0; i < Split; ++i)
-            storeVector (out + offsetA + i * width, accA[i]);
-        for (int i = 0; i < rest; ++i)
-            storeVector (out + offsetB + i * width, accB[i]);
-    }
-
-    /** out_b = sum over the rows of its group of weight_k x rows_k[block b], for every block. */
-    [[gnu::always_inline]] static void weightedRows (const float (*rows)[kPaddedBands], const float* weight,
-                                                     const Plan& plan, float* out) noexcept
-    {
-        for (int p = 0; p < blocks / pairBlocks; ++p)
-        {
-            const int b0 = p * pairBlocks;
-            if (plan.split[p] == 3)
-                pairRows<3> (rows, weight, b0, plan.first[p], plan.second[p], out);
-            else if (plan.split[p] == 4)
-                pairRows<4> (rows, weight, b0, plan.first[p], plan.second[p], out);
-            else
-                pairRows<5> (rows, weight, b0, plan.first[p], plan.second[p], out);
-        }
-    }
-
-    [[gnu::always_inline]] static void run (const BandLeakage& L, int n, const float* y, float* x, float eps) noexcept
-    {
-        // Detector m sees the centres of its row; centre j is seen by the detectors of its column.
-        Plan predict, correct;
-        makePlan (L.rowFirst, L.rowLast, n, predict);
-        makePlan (L.columnFirst, L.columnLast, n, correct);
-
-        alignas (32) float predicted[kPaddedBands] {};
-        alignas (32) float ratio[kPaddedBands] {};
-        alignas (32) float correction[kPaddedBands] {};
+        // The estimate and the ratios with zeros around them, for the diagonals' reads.
+        alignas (64) float estimate[paddedLength] {};
+        alignas (64) float ratio[paddedLength] {};
+        alignas (64) float predicted[kPaddedBands];
+        alignas (64) float correction[kPaddedBands];
+        float* const xs = estimate + padding;
+        float* const rs = ratio + padding;
+        std::copy (x, x + kPaddedBands, xs);
         for (int iteration = 0; iteration < 8; ++iteration)
         {
             // Prediction: each band's estimate spread over the detectors it reaches.
-            weightedRows (L.leakByColumn, x, predict, predicted);
+            product (predict, estimate, predicted);
             for (int m = 0; m < n; ++m)
-                ratio[m] = y[m] / std::max (predicted[m], eps);
+                rs[m] = y[m] / std::max (predicted[m], eps);
 
             // Back-projection of the ratios through each detector's row, then the update.
-            weightedRows (L.leak, ratio, correct, correction);
+            product (correct, ratio, correction);
             for (int j = 0; j < n; ++j)
-                x[j] = x[j] * correction[j] * L.inverseColumnSum[j];
+                xs[j] = xs[j] * correction[j] * inverseColumnSum[j];
         }
+        std::copy (xs, xs + kPaddedBands, x);
     }
 };
 
 void unmixNarrow (const BandLeakage& L, int n, const float* y, float* x, float eps) noexcept
 {
-    UnmixKernel<FloatV4>::run (L, n, y, x, eps);
+    UnmixKernel<FloatV4, 8>::run (L.predict8, L.correct8, L.inverseColumnSum, n, y, x, eps);
 }
 
 VELMOR_WIDE_KERNEL void unmixWide (const BandLeakage& L, int n, const float* y, float* x, float eps) noexcept
 {
-    UnmixKernel<FloatV8>::run (L, n, y, x, eps);
+    UnmixKernel<FloatV8, 8>::run (L.predict8, L.correct8, L.inverseColumnSum, n, y, x, eps);
+}
+
+VELMOR_WIDEST_KERNEL void unmixWidest (const BandLeakage& L, int n, const float* y, float* x, float eps) noexcept
+{
+    UnmixKernel<FloatV16, 16>::run (L.predict16, L.correct16, L.inverseColumnSum, n, y, x, eps);
 }
 } // namespace
 
@@ -253,7 +240,7 @@ void unmixBandPowers (const BandLeakage& leakage, const float measured[kPaddedBa
     if (largest > 1e-18f)
     {
         const float eps = largest * 1e-9f + 1e-20f;
-        chooseKernel (unmixNarrow, unmixWide) (L, n, y, x, eps);
+        chooseKernel (unmixNarrow, unmixWide, unmixWidest) (L, n, y, x, eps);
     }
 
     std::copy (std::begin (x), std::end (x), unmixed);

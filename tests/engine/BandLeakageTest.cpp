@@ -195,7 +195,7 @@ TEST_P (UnmixWidth, matchesThePlainLoopBitForBitAtEveryRate)
         GTEST_SKIP() << "no " << GetParam() << "-bit vectors on this processor";
     std::mt19937 random (5);
     std::uniform_real_distribution<float> level (-9.0f, -1.0f);
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    for (const double rate : { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         const BandLeakage L = leakageAt (rate);
         for (int trial = 0; trial < 4; ++trial)
