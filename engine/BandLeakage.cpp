@@ -126,12 +126,24 @@ void designBandLeakage (BandLeakage& leakage, const BandLayout& layout) noexcept
 
 namespace
 {
-// The unmixing iterations, a vector of bands at a time over the products' laid-out steps.
-// Each output band adds its stored entries' products in ascending order, exactly as the
-// plain loop over its stored range; a step's entries for bands it does not concern are zero
-// and add exactly nothing (the inputs are finite and not negative), so the result is bit for
-// bit that of the scalar form at every width. The blocks' sums are independent chains that
-// the processor overlaps.
+constexpr int kMaxUnmixings = 3;
+
+/** What the kernels unmix: up to three measurements (clipped), their estimates, and eps. */
+struct Unmixings
+{
+    int count = 0;
+    const float* y[kMaxUnmixings] {};
+    float* x[kMaxUnmixings] {};
+    float eps[kMaxUnmixings] {};
+};
+
+// The unmixing iterations, a vector of bands at a time over the products' laid-out steps, for
+// up to three measurements side by side (their sums are independent, so the processor
+// overlaps them, and they share the entries' loads). Each output band adds its stored
+// entries' products in ascending order, exactly as the plain loop over its stored range; a
+// step's entries for bands it does not concern are zero and add exactly nothing (the inputs
+// are finite and not negative), so the result is bit for bit that of the scalar form at
+// every width and for every measurement alone.
 template <typename V, int PlanWidth>
 struct UnmixKernel
 {
@@ -141,108 +153,145 @@ struct UnmixKernel
     static constexpr int padding = Product::kInputPadding;
     static constexpr int paddedLength = padding + kPaddedBands + padding;
 
-    /** out = A v for v (read with its padding) and every block. */
-    [[gnu::always_inline]] static void product (const Product& p, const float* padded, float* out) noexcept
+    /** out[u] = A v[u] for the Count inputs (read with their padding) and every block. */
+    template <int Count>
+    [[gnu::always_inline]] static void product (const Product& p, const float (*padded)[paddedLength],
+                                                float (*out)[kPaddedBands]) noexcept
     {
         for (int b = 0; b < Product::kBlocks; ++b)
         {
-            V sum[parts] {};
+            V sum[Count][parts] {};
             const int first = p.firstStep[b], last = p.firstStep[b + 1];
             if (p.byDiagonals[b])
             {
                 for (int s = first; s < last; ++s)
                     for (int h = 0; h < parts; ++h)
                     {
-                        V entries, in;
+                        V entries;
                         loadVector (entries, p.entries[s] + h * width);
-                        loadVector (in, padded + p.input[s] + h * width);
-                        sum[h] += entries * in;
+                        for (int u = 0; u < Count; ++u)
+                        {
+                            V in;
+                            loadVector (in, padded[u] + p.input[s] + h * width);
+                            sum[u][h] += entries * in;
+                        }
                     }
             }
             else
             {
                 for (int s = first; s < last; ++s)
-                {
-                    const V in = padded[p.input[s]] - V {}; // a broadcast: v - (+0) is v
                     for (int h = 0; h < parts; ++h)
                     {
                         V entries;
                         loadVector (entries, p.entries[s] + h * width);
-                        sum[h] += entries * in;
+                        for (int u = 0; u < Count; ++u)
+                            sum[u][h] += entries * (padded[u][p.input[s]] - V {}); // v - (+0): a broadcast of v
                     }
-                }
             }
-            for (int h = 0; h < parts; ++h)
-                storeVector (out + b * PlanWidth + h * width, sum[h]);
+            for (int u = 0; u < Count; ++u)
+                for (int h = 0; h < parts; ++h)
+                    storeVector (out[u] + b * PlanWidth + h * width, sum[u][h]);
         }
     }
 
-    [[gnu::always_inline]] static void run (const Product& predict, const Product& correct, const float* inverseColumnSum,
-                                            int n, const float* y, float* x, float eps) noexcept
+    template <int Count>
+    [[gnu::always_inline]] static void iterate (const Product& predict, const Product& correct,
+                                                const float* inverseColumnSum, int n, const Unmixings& w) noexcept
     {
-        // The estimate and the ratios with zeros around them, for the diagonals' reads.
-        alignas (64) float estimate[paddedLength] {};
-        alignas (64) float ratio[paddedLength] {};
-        alignas (64) float predicted[kPaddedBands];
-        alignas (64) float correction[kPaddedBands];
-        float* const xs = estimate + padding;
-        float* const rs = ratio + padding;
-        std::copy (x, x + kPaddedBands, xs);
+        // The estimates and the ratios with zeros around them, for the diagonals' reads.
+        alignas (64) float estimate[Count][paddedLength] {};
+        alignas (64) float ratio[Count][paddedLength] {};
+        alignas (64) float predicted[Count][kPaddedBands];
+        alignas (64) float correction[Count][kPaddedBands];
+        for (int u = 0; u < Count; ++u)
+            std::copy (w.x[u], w.x[u] + kPaddedBands, estimate[u] + padding);
         for (int iteration = 0; iteration < 8; ++iteration)
         {
             // Prediction: each band's estimate spread over the detectors it reaches.
-            product (predict, estimate, predicted);
-            for (int m = 0; m < n; ++m)
-                rs[m] = y[m] / std::max (predicted[m], eps);
+            product<Count> (predict, estimate, predicted);
+            for (int u = 0; u < Count; ++u)
+                for (int m = 0; m < n; ++m)
+                    ratio[u][padding + m] = w.y[u][m] / std::max (predicted[u][m], w.eps[u]);
 
             // Back-projection of the ratios through each detector's row, then the update.
-            product (correct, ratio, correction);
-            for (int j = 0; j < n; ++j)
-                xs[j] = xs[j] * correction[j] * inverseColumnSum[j];
+            product<Count> (correct, ratio, correction);
+            for (int u = 0; u < Count; ++u)
+                for (int j = 0; j < n; ++j)
+                    estimate[u][padding + j] = estimate[u][padding + j] * correction[u][j] * inverseColumnSum[j];
         }
-        std::copy (xs, xs + kPaddedBands, x);
+        for (int u = 0; u < Count; ++u)
+            std::copy (estimate[u] + padding, estimate[u] + padding + kPaddedBands, w.x[u]);
+    }
+
+    [[gnu::always_inline]] static void run (const Product& predict, const Product& correct, const float* inverseColumnSum,
+                                            int n, const Unmixings& w) noexcept
+    {
+        if (w.count == 3)
+            iterate<3> (predict, correct, inverseColumnSum, n, w);
+        else if (w.count == 2)
+            iterate<2> (predict, correct, inverseColumnSum, n, w);
+        else
+            iterate<1> (predict, correct, inverseColumnSum, n, w);
     }
 };
 
-void unmixNarrow (const BandLeakage& L, int n, const float* y, float* x, float eps) noexcept
+void unmixNarrow (const BandLeakage& L, int n, const Unmixings& w) noexcept
 {
-    UnmixKernel<FloatV4, 8>::run (L.predict8, L.correct8, L.inverseColumnSum, n, y, x, eps);
+    UnmixKernel<FloatV4, 8>::run (L.predict8, L.correct8, L.inverseColumnSum, n, w);
 }
 
-VELMOR_WIDE_KERNEL void unmixWide (const BandLeakage& L, int n, const float* y, float* x, float eps) noexcept
+VELMOR_WIDE_KERNEL void unmixWide (const BandLeakage& L, int n, const Unmixings& w) noexcept
 {
-    UnmixKernel<FloatV8, 8>::run (L.predict8, L.correct8, L.inverseColumnSum, n, y, x, eps);
+    UnmixKernel<FloatV8, 8>::run (L.predict8, L.correct8, L.inverseColumnSum, n, w);
 }
 
-VELMOR_WIDEST_KERNEL void unmixWidest (const BandLeakage& L, int n, const float* y, float* x, float eps) noexcept
+VELMOR_WIDEST_KERNEL void unmixWidest (const BandLeakage& L, int n, const Unmixings& w) noexcept
 {
-    UnmixKernel<FloatV16, 16>::run (L.predict16, L.correct16, L.inverseColumnSum, n, y, x, eps);
+    UnmixKernel<FloatV16, 16>::run (L.predict16, L.correct16, L.inverseColumnSum, n, w);
 }
 } // namespace
+
+void unmixBandPowers (const BandLeakage& leakage, const float* const measured[], float* const unmixed[],
+                      int count) noexcept
+{
+    const BandLeakage& L = leakage;
+    const int n = std::clamp (L.bandCount, 0, kBandCount);
+    count = std::clamp (count, 0, kMaxUnmixings);
+
+    // The measurements, clipped at 0 (NaN and infinity count as 0), and the estimates; those
+    // whose largest value is at most 1e-18 are returned clipped, without iterating.
+    float y[kMaxUnmixings][kPaddedBands] {};
+    float x[kMaxUnmixings][kPaddedBands];
+    Unmixings work;
+    for (int u = 0; u < count; ++u)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float v = measured[u][i];
+            y[u][i] = (v > 0.0f) & (v <= std::numeric_limits<float>::max()) ? v : 0.0f;
+        }
+        std::copy (std::begin (y[u]), std::end (y[u]), std::begin (x[u]));
+        const float largest = bandMax (y[u], n, 0.0f);
+        if (largest > 1e-18f)
+        {
+            work.y[work.count] = y[u];
+            work.x[work.count] = x[u];
+            work.eps[work.count] = largest * 1e-9f + 1e-20f;
+            ++work.count;
+        }
+    }
+    if (work.count > 0)
+        chooseKernel (unmixNarrow, unmixWide, unmixWidest) (L, n, work);
+
+    for (int u = 0; u < count; ++u)
+        std::copy (std::begin (x[u]), std::end (x[u]), unmixed[u]);
+}
 
 void unmixBandPowers (const BandLeakage& leakage, const float measured[kPaddedBands],
                       float unmixed[kPaddedBands]) noexcept
 {
-    const BandLeakage& L = leakage;
-    const int n = std::clamp (L.bandCount, 0, kBandCount);
-
-    // The measurement, clipped at 0; NaN and infinity count as 0.
-    float y[kPaddedBands] {};
-    for (int i = 0; i < n; ++i)
-    {
-        const float v = measured[i];
-        y[i] = (v > 0.0f) & (v <= std::numeric_limits<float>::max()) ? v : 0.0f;
-    }
-    float x[kPaddedBands]; // the estimate
-    std::copy (std::begin (y), std::end (y), std::begin (x));
-
-    const float largest = bandMax (y, n, 0.0f);
-    if (largest > 1e-18f)
-    {
-        const float eps = largest * 1e-9f + 1e-20f;
-        chooseKernel (unmixNarrow, unmixWide, unmixWidest) (L, n, y, x, eps);
-    }
-
-    std::copy (std::begin (x), std::end (x), unmixed);
+    const float* const in[1] { measured };
+    float* const out[1] { unmixed };
+    unmixBandPowers (leakage, in, out, 1);
 }
 } // namespace velmor::dsp

@@ -60,4 +60,10 @@ void designBandLeakage (BandLeakage& leakage, const BandLayout& layout) noexcept
     result is never negative. measured and unmixed may be the same array. */
 void unmixBandPowers (const BandLeakage& leakage, const float measured[kPaddedBands],
                       float unmixed[kPaddedBands]) noexcept;
+
+/** The same for count (up to 3) measurements of 64 entries at once, each unmixed exactly as
+    alone, but in less time than one after the other. measured[u] and unmixed[u] may be the
+    same array. */
+void unmixBandPowers (const BandLeakage& leakage, const float* const measured[], float* const unmixed[],
+                      int count) noexcept;
 } // namespace velmor::dsp
