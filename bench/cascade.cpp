@@ -3,9 +3,10 @@
 // channel before it. "Moving": every band glides (slowly varying cuts, new gains every hop,
 // so every band recomputes its coefficients and ramps every sample). "Settled": constant
 // gains, ramps stopped. Figures per sample frame (a stereo frame counts once) and as a
-// real-time factor; /1 uses the 256-bit kernels where the processor has them, /0 the
-// 128-bit ones. The analysis bank (one channel of 64 single-precision band-passes)
-// and a plain biquad cascade (the yardstick for a noisy machine) are measured alongside.
+// real-time factor; /512, /256 and /128 use the kernels of at most that many bits (the
+// widest the processor has below that). The analysis bank (one channel of 64
+// single-precision band-passes, at each width) and a plain biquad cascade (the yardstick for
+// a noisy machine) are measured alongside.
 #include "engine/AnalysisBank.h"
 #include "engine/BandLayout.h"
 #include "engine/BellCascade.h"
@@ -88,7 +89,8 @@ void runCascade (benchmark::State& state, int channels, bool moving)
     const Fixture& f = fixture();
     BellCascade cascade;
     cascade.setup (f.layout, kHop / kSampleRate);
-    state.SetLabel (useWideKernels (state.range (0) != 0) ? "avx2" : "sse");
+    const int bits = limitKernelBits (int (state.range (0)));
+    state.SetLabel (bits >= 512 ? "avx512" : (bits >= 256 ? "avx2" : "sse"));
 
     if (! moving)
     {
@@ -116,7 +118,7 @@ void runCascade (benchmark::State& state, int channels, bool moving)
         hop = (hop + 1) % kGainHops;
         position = (position + kHop) % (kSignalFrames - kHop);
     }
-    useWideKernels (true); // the other benchmarks run at the widest available
+    limitKernelBits (512); // the other benchmarks run at the widest available
 }
 
 void BM_CascadeStereoMoving (benchmark::State& state) { runCascade (state, 2, true); }
@@ -132,10 +134,10 @@ void withExtremes (benchmark::internal::Benchmark* b)
     b->ComputeStatistics ("max", [] (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); });
 }
 
-BENCHMARK (BM_CascadeStereoMoving)->Arg (1)->Arg (0)->Apply (withExtremes);
-BENCHMARK (BM_CascadeStereoSettled)->Arg (1)->Arg (0)->Apply (withExtremes);
-BENCHMARK (BM_CascadeMonoMoving)->Arg (1)->Arg (0)->Apply (withExtremes);
-BENCHMARK (BM_CascadeMonoSettled)->Arg (1)->Arg (0)->Apply (withExtremes);
+BENCHMARK (BM_CascadeStereoMoving)->Arg (512)->Arg (256)->Arg (128)->Apply (withExtremes);
+BENCHMARK (BM_CascadeStereoSettled)->Arg (512)->Arg (256)->Arg (128)->Apply (withExtremes);
+BENCHMARK (BM_CascadeMonoMoving)->Arg (512)->Arg (256)->Arg (128)->Apply (withExtremes);
+BENCHMARK (BM_CascadeMonoSettled)->Arg (512)->Arg (256)->Arg (128)->Apply (withExtremes);
 
 // Yardstick for the figures above: a plain stereo cascade of 61 fixed peaking biquads
 // (transposed direct form II, double precision, band by band over the hop), the textbook
@@ -186,6 +188,8 @@ void BM_AnalysisBankOneChannel (benchmark::State& state)
     const Fixture& f = fixture();
     AnalysisBank bank {};
     bank.prepare (f.layout);
+    const int bits = limitKernelBits (int (state.range (0)));
+    state.SetLabel (bits >= 512 ? "avx512" : (bits >= 256 ? "avx2" : "sse"));
     float work[kHop];
     int position = 0;
     const RateReport report (state);
@@ -199,6 +203,7 @@ void BM_AnalysisBankOneChannel (benchmark::State& state)
         std::memset (bank.energy, 0, sizeof (bank.energy));
         position = (position + kHop) % (kSignalFrames - kHop);
     }
+    limitKernelBits (512);
 }
-BENCHMARK (BM_AnalysisBankOneChannel)->Apply (withExtremes);
+BENCHMARK (BM_AnalysisBankOneChannel)->Arg (512)->Arg (256)->Arg (128)->Apply (withExtremes);
 } // namespace

@@ -6,6 +6,7 @@
 // stereo, Linked, a steady stereo key, Ignore Noise 0, blocks of 512; each other case changes
 // one thing. No editor is open (the key's spectrum is analysed only while Ignore Noise is
 // above 0).
+#include "bench/support/BenchSignals.h"
 #include "engine/Engine.h"
 #include "tests/support/DefaultParameters.h"
 
@@ -15,9 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace
@@ -43,54 +42,11 @@ struct Case
     int blockSize = 512;
 };
 
-/** Ten seconds of music and key at a rate, read cyclically. */
-struct Signals
-{
-    static constexpr double kSeconds = 10.0;
-    int length = 0;
-    std::vector<float> music[2];
-    std::vector<float> steadyKey[2];
-    std::vector<float> burstyKey[2];
-
-    explicit Signals (double sampleRate)
-    {
-        length = int (kSeconds * sampleRate);
-        std::mt19937 random (7);
-        std::normal_distribution<float> normal (0.0f, 1.0f);
-        for (int c = 0; c < 2; ++c)
-        {
-            music[c].resize ((size_t) length);
-            steadyKey[c].resize ((size_t) length);
-            burstyKey[c].resize ((size_t) length);
-            // Pink-ish music (three one-pole sections) and a key of tones plus band noise.
-            float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, lowpass = 0.0f;
-            for (int j = 0; j < length; ++j)
-            {
-                const float w = normal (random);
-                b0 = 0.99765f * b0 + w * 0.0990460f;
-                b1 = 0.96300f * b1 + w * 0.2965164f;
-                b2 = 0.57000f * b2 + w * 1.0526913f;
-                music[c][(size_t) j] = 0.08f * (b0 + b1 + b2 + w * 0.1848f);
-
-                lowpass += 0.3f * (normal (random) - lowpass);
-                const double t = j / sampleRate;
-                const double tones = 0.05 * std::sin (2 * kPi * 220.0 * t) + 0.03 * std::sin (2 * kPi * 1100.0 * t + c)
-                                     + 0.02 * std::sin (2 * kPi * 3300.0 * t);
-                steadyKey[c][(size_t) j] = float (tones) + 0.03f * lowpass;
-                const bool on = (j / int (0.15 * sampleRate)) % 2 == 0;
-                burstyKey[c][(size_t) j] = on ? 2.0f * steadyKey[c][(size_t) j] : 0.0f;
-            }
-        }
-    }
-};
+using Signals = velmor::bench::BenchSignals;
 
 const Signals& signalsAt (double sampleRate)
 {
-    static std::map<double, std::unique_ptr<Signals>> cache;
-    auto& s = cache[sampleRate];
-    if (s == nullptr)
-        s = std::make_unique<Signals> (sampleRate);
-    return *s;
+    return Signals::at (sampleRate);
 }
 
 /** Nanoseconds per sample frame of the bare bell cascade at a rate, gains gliding every hop

@@ -32,7 +32,7 @@ namespace
 // The per-sample loop, a few vectors of bands at a time: their states stay in registers for
 // the whole piece, and the vectors in flight together hide the latency of each band's
 // recursion. Every band and sample performs exactly the arithmetic of the plain scalar loop
-// in the same order (no fused multiply-add), so both widths give identical results.
+// in the same order (no fused multiply-add), so every width gives identical results.
 template <typename V>
 struct BankKernel
 {
@@ -55,7 +55,7 @@ struct BankKernel
     {
         // The coefficients of the pass side by side (k, a1, a2, a3 and k / 2 per vector),
         // read from memory as operands so that the registers hold the states.
-        alignas (32) float coefficients[Group][5][width];
+        alignas (64) float coefficients[Group][5][width];
         V s1a[Group], s2a[Group], s1b[Group], s2b[Group], energy[Group];
         for (int g = 0; g < Group; ++g)
         {
@@ -77,12 +77,7 @@ struct BankKernel
 
         for (int j = 0; j < n; ++j)
         {
-            const float xj = x[j];
-            V in;
-            if constexpr (width == 8)
-                in = V { xj, xj, xj, xj, xj, xj, xj, xj };
-            else
-                in = V { xj, xj, xj, xj };
+            const V in = x[j] - V {}; // a broadcast: x - (+0) is x, the sign of a zero kept
             const float (*c)[5][width] = coefficients;
             asm ("" : "+r"(c)); // the compiler may not keep them in registers across samples
             for (int g = 0; g < Group; ++g)
@@ -125,9 +120,10 @@ struct BankKernel
 
     [[gnu::always_inline]] static void process (AnalysisBank& b, const float* x, int n) noexcept
     {
-        // With 256-bit vectors two of them (16 bands) keep their states in registers; with
-        // 128-bit ones the registers are too few for that and all bands go at once.
-        constexpr int group = width >= 8 ? 2 : kPaddedBands / width;
+        // With 512-bit vectors the 32 registers hold the states of all 64 bands (four
+        // vectors) in one pass; with 256-bit ones the 16 registers hold two vectors' (16
+        // bands); with 128-bit ones the registers are too few for that and all bands go at once.
+        constexpr int group = width == 8 ? 2 : kPaddedBands / width;
         static_assert (kPaddedBands % (group * width) == 0);
         for (int first = 0; first < kPaddedBands; first += group * width)
             run<group> (b, first, x, n);
@@ -140,13 +136,18 @@ VELMOR_WIDE_KERNEL void processWide (AnalysisBank& b, const float* x, int n) noe
 {
     BankKernel<FloatV8>::process (b, x, n);
 }
+
+VELMOR_WIDEST_KERNEL void processWidest (AnalysisBank& b, const float* x, int n) noexcept
+{
+    BankKernel<FloatV16>::process (b, x, n);
+}
 } // namespace
 
 void AnalysisBank::process (const float* x, int n) noexcept
 {
     if (n <= 0)
         return;
-    chooseKernel (processNarrow, processWide) (*this, x, n);
+    chooseKernel (processNarrow, processWide, processWidest) (*this, x, n);
     count += n;
 }
 

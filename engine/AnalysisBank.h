@@ -3,7 +3,7 @@
 // state-variable sections in series) whose output and quadrature partner give a steady
 // power reading for a tone, accumulated until the frame stage reads and clears it once per
 // control hop. Single precision, structure of arrays over 64 bands (61 used, the rest zero)
-// so the per-sample loop runs four or eight bands per vector register.
+// so the per-sample loop runs four, eight or sixteen bands per vector register.
 #include "engine/BandLayout.h"
 
 namespace velmor::dsp

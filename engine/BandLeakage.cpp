@@ -21,6 +21,54 @@ void includeIndex (int& first, int& last, int index) noexcept
     first = last < 0 ? index : std::min (first, index);
     last = std::max (last, index);
 }
+
+/** A[m][k], 0 outside the matrix's rows and columns. */
+float entryAt (const float (*A)[kPaddedBands], int m, int k) noexcept
+{
+    return m < kBandCount && k >= 0 && k < kPaddedBands ? A[m][k] : 0.0f;
+}
+
+/** Lays out out = A v for vectors of Width bands: per block, its steps by columns or by
+    diagonals, whichever are fewer, leaving out every step whose entries are all zero. */
+template <int Width>
+void layOutProduct (const float (*A)[kPaddedBands], UnmixProduct<Width>& p) noexcept
+{
+    using Product = UnmixProduct<Width>;
+    int step = 0;
+    for (int b = 0; b < Product::kBlocks; ++b)
+    {
+        const int m0 = b * Width;
+        // The input of band m0 + l at column k, or at diagonal d (k = m0 + l + d).
+        const auto columnOf = [m0] (bool diagonal, int l, int t) { return diagonal ? m0 + l + t : t; };
+        const auto used = [&] (bool diagonal, int t)
+        {
+            for (int l = 0; l < Width; ++l)
+                if (entryAt (A, m0 + l, columnOf (diagonal, l, t)) != 0.0f)
+                    return true;
+            return false;
+        };
+        const auto countSteps = [&] (bool diagonal)
+        {
+            int count = 0;
+            for (int t = -kPaddedBands; t < kPaddedBands; ++t)
+                count += used (diagonal, t) ? 1 : 0;
+            return count;
+        };
+        const bool diagonal = countSteps (true) < countSteps (false);
+        p.byDiagonals[b] = diagonal;
+        p.firstStep[b] = step;
+        for (int t = -kPaddedBands; t < kPaddedBands; ++t)
+        {
+            if (! used (diagonal, t))
+                continue;
+            p.input[step] = std::int16_t (Product::kInputPadding + (diagonal ? m0 + t : t));
+            for (int l = 0; l < Width; ++l)
+                p.entries[step][l] = entryAt (A, m0 + l, columnOf (diagonal, l, t));
+            ++step;
+        }
+    }
+    p.firstStep[Product::kBlocks] = step;
+}
 } // namespace
 
 void designBandLeakage (BandLeakage& leakage, const BandLayout& layout) noexcept
@@ -69,193 +117,181 @@ void designBandLeakage (BandLeakage& leakage, const BandLayout& layout) noexcept
             sum += double (L.leak[i][j]);
         L.inverseColumnSum[j] = sum > 0.0 ? float (1.0 / sum) : 0.0f;
     }
+
+    layOutProduct (L.leak, L.predict8);
+    layOutProduct (L.leakByColumn, L.correct8);
+    layOutProduct (L.leak, L.predict16);
+    layOutProduct (L.leakByColumn, L.correct16);
 }
 
 namespace
 {
-// The unmixing iterations, W bands at a time with the sums held in vector registers: each
-// prediction sums its detector's row in ascending band order and each correction its
-// centre's column in ascending detector order, exactly the order of the plain loops over
-// the stored ranges. A group of neighbouring blocks of bands runs over the union of its
-// members' ranges; the entries outside a member's own range are zero and add exactly
-// nothing, so the result is bit for bit that of the scalar form at either vector width.
-template <typename V>
+constexpr int kMaxUnmixings = 3;
+
+/** What the kernels unmix: up to three measurements (clipped), their estimates, and eps. */
+struct Unmixings
+{
+    int count = 0;
+    const float* y[kMaxUnmixings] {};
+    float* x[kMaxUnmixings] {};
+    float eps[kMaxUnmixings] {};
+};
+
+// The unmixing iterations, a vector of bands at a time over the products' laid-out steps, for
+// up to three measurements side by side (their sums are independent, so the processor
+// overlaps them, and they share the entries' loads). Each output band adds its stored
+// entries' products in ascending order, exactly as the plain loop over its stored range; a
+// step's entries for bands it does not concern are zero and add exactly nothing (the inputs
+// are finite and not negative), so the result is bit for bit that of the scalar form at
+// every width and for every measurement alone.
+template <typename V, int PlanWidth>
 struct UnmixKernel
 {
     static constexpr int width = int (sizeof (V) / sizeof (float));
-    static constexpr int blocks = kPaddedBands / width;
-    static constexpr int pairBlocks = 8; // blocks of two groups that run side by side
-    static_assert (blocks % pairBlocks == 0);
+    static constexpr int parts = PlanWidth / width; // a plan's block in vectors of this width
+    using Product = UnmixProduct<PlanWidth>;
+    static constexpr int padding = Product::kInputPadding;
+    static constexpr int paddedLength = padding + kPaddedBands + padding;
 
-    /** The rows from .. to that a group of blocks sums (none when to < from). */
-    struct Rows
-    {
-        int from = 0, to = -1;
-    };
-
-    /** Per eight neighbouring blocks, how they split into two groups (split blocks in the
-        first) and the rows of each group. */
-    struct Plan
-    {
-        int split[blocks / pairBlocks] {};
-        Rows first[blocks / pairBlocks], second[blocks / pairBlocks];
-    };
-
-    /** The union of the stored ranges [first, last] (within n) of the members of the blocks
-        from .. to - 1. */
-    static Rows unionOf (const int* first, const int* last, int n, int from, int to) noexcept
-    {
-        Rows r { n, -1 };
-        for (int m = from * width; m < std::min (n, to * width); ++m)
-        {
-            if (last[m] < first[m])
-                continue;
-            r.from = std::min (r.from, first[m]);
-            r.to = std::max (r.to, std::min (last[m], n - 1));
-        }
-        return r;
-    }
-
-    /** Each eight blocks split into two groups of three to five, the split that makes the
-        longer group's rows fewest: the groups run side by side, so about as long as the
-        longer one. */
-    static void makePlan (const int* first, const int* last, int n, Plan& plan) noexcept
-    {
-        for (int p = 0; p < blocks / pairBlocks; ++p)
-        {
-            const int b0 = p * pairBlocks;
-            int best = std::numeric_limits<int>::max();
-            for (int split = 3; split <= 5; ++split)
-            {
-                const Rows a = unionOf (first, last, n, b0, b0 + split);
-                const Rows b = unionOf (first, last, n, b0 + split, b0 + pairBlocks);
-                const int longer = std::max (a.to - a.from, b.to - b.from);
-                if (longer < best)
-                {
-                    best = longer;
-                    plan.split[p] = split;
-                    plan.first[p] = a;
-                    plan.second[p] = b;
-                }
-            }
-        }
-    }
-
-    /** acc[i] += weight_k x rows_k[block i] for the Count blocks from offset on. */
+    /** out[u] = A v[u] for the Count inputs (read with their padding) and every block. */
     template <int Count>
-    [[gnu::always_inline]] static void addRow (V (&acc)[Count], const float (*rows)[kPaddedBands],
-                                               const float* weight, int k, int offset) noexcept
+    [[gnu::always_inline]] static void product (const Product& p, const float (*padded)[paddedLength],
+                                                float (*out)[kPaddedBands]) noexcept
     {
-        const float w = weight[k];
-        for (int i = 0; i < Count; ++i)
+        for (int b = 0; b < Product::kBlocks; ++b)
         {
-            V row;
-            loadVector (row, rows[k] + offset + i * width);
-            acc[i] += w * row;
-        }
-    }
-
-    /** The sums of two groups of blocks (Split and eight minus Split of them) from block b0
-        on, the two running over their rows side by side. */
-    template <int Split>
-    [[gnu::always_inline]] static void pairRows (const float (*rows)[kPaddedBands], const float* weight, int b0,
-                                                 const Rows& a, const Rows& b, float* out) noexcept
-    {
-        constexpr int rest = pairBlocks - Split;
-        const int offsetA = b0 * width, offsetB = (b0 + Split) * width;
-        V accA[Split] {};
-        V accB[rest] {};
-        int ka = a.from, kb = b.from;
-        for (; ka <= a.to && kb <= b.to; ++ka, ++kb)
-        {
-            addRow (accA, rows, weight, ka, offsetA);
-            addRow (accB, rows, weight, kb, offsetB);
-        }
-        for (; ka <= a.to; ++ka)
-            addRow (accA, rows, weight, ka, offsetA);
-        for (; kb <= b.to; ++kb)
-            addRow (accB, rows, weight, kb, offsetB);
-        for (int i = 0; i < Split; ++i)
-            storeVector (out + offsetA + i * width, accA[i]);
-        for (int i = 0; i < rest; ++i)
-            storeVector (out + offsetB + i * width, accB[i]);
-    }
-
-    /** out_b = sum over the rows of its group of weight_k x rows_k[block b], for every block. */
-    [[gnu::always_inline]] static void weightedRows (const float (*rows)[kPaddedBands], const float* weight,
-                                                     const Plan& plan, float* out) noexcept
-    {
-        for (int p = 0; p < blocks / pairBlocks; ++p)
-        {
-            const int b0 = p * pairBlocks;
-            if (plan.split[p] == 3)
-                pairRows<3> (rows, weight, b0, plan.first[p], plan.second[p], out);
-            else if (plan.split[p] == 4)
-                pairRows<4> (rows, weight, b0, plan.first[p], plan.second[p], out);
+            V sum[Count][parts] {};
+            const int first = p.firstStep[b], last = p.firstStep[b + 1];
+            if (p.byDiagonals[b])
+            {
+                for (int s = first; s < last; ++s)
+                    for (int h = 0; h < parts; ++h)
+                    {
+                        V entries;
+                        loadVector (entries, p.entries[s] + h * width);
+                        for (int u = 0; u < Count; ++u)
+                        {
+                            V in;
+                            loadVector (in, padded[u] + p.input[s] + h * width);
+                            sum[u][h] += entries * in;
+                        }
+                    }
+            }
             else
-                pairRows<5> (rows, weight, b0, plan.first[p], plan.second[p], out);
+            {
+                for (int s = first; s < last; ++s)
+                    for (int h = 0; h < parts; ++h)
+                    {
+                        V entries;
+                        loadVector (entries, p.entries[s] + h * width);
+                        for (int u = 0; u < Count; ++u)
+                            sum[u][h] += entries * (padded[u][p.input[s]] - V {}); // v - (+0): a broadcast of v
+                    }
+            }
+            for (int u = 0; u < Count; ++u)
+                for (int h = 0; h < parts; ++h)
+                    storeVector (out[u] + b * PlanWidth + h * width, sum[u][h]);
         }
     }
 
-    [[gnu::always_inline]] static void run (const BandLeakage& L, int n, const float* y, float* x, float eps) noexcept
+    template <int Count>
+    [[gnu::always_inline]] static void iterate (const Product& predict, const Product& correct,
+                                                const float* inverseColumnSum, int n, const Unmixings& w) noexcept
     {
-        // Detector m sees the centres of its row; centre j is seen by the detectors of its column.
-        Plan predict, correct;
-        makePlan (L.rowFirst, L.rowLast, n, predict);
-        makePlan (L.columnFirst, L.columnLast, n, correct);
-
-        alignas (32) float predicted[kPaddedBands] {};
-        alignas (32) float ratio[kPaddedBands] {};
-        alignas (32) float correction[kPaddedBands] {};
+        // The estimates and the ratios with zeros around them, for the diagonals' reads.
+        alignas (64) float estimate[Count][paddedLength] {};
+        alignas (64) float ratio[Count][paddedLength] {};
+        alignas (64) float predicted[Count][kPaddedBands];
+        alignas (64) float correction[Count][kPaddedBands];
+        for (int u = 0; u < Count; ++u)
+            std::copy (w.x[u], w.x[u] + kPaddedBands, estimate[u] + padding);
         for (int iteration = 0; iteration < 8; ++iteration)
         {
             // Prediction: each band's estimate spread over the detectors it reaches.
-            weightedRows (L.leakByColumn, x, predict, predicted);
-            for (int m = 0; m < n; ++m)
-                ratio[m] = y[m] / std::max (predicted[m], eps);
+            product<Count> (predict, estimate, predicted);
+            for (int u = 0; u < Count; ++u)
+                for (int m = 0; m < n; ++m)
+                    ratio[u][padding + m] = w.y[u][m] / std::max (predicted[u][m], w.eps[u]);
 
             // Back-projection of the ratios through each detector's row, then the update.
-            weightedRows (L.leak, ratio, correct, correction);
-            for (int j = 0; j < n; ++j)
-                x[j] = x[j] * correction[j] * L.inverseColumnSum[j];
+            product<Count> (correct, ratio, correction);
+            for (int u = 0; u < Count; ++u)
+                for (int j = 0; j < n; ++j)
+                    estimate[u][padding + j] = estimate[u][padding + j] * correction[u][j] * inverseColumnSum[j];
         }
+        for (int u = 0; u < Count; ++u)
+            std::copy (estimate[u] + padding, estimate[u] + padding + kPaddedBands, w.x[u]);
+    }
+
+    [[gnu::always_inline]] static void run (const Product& predict, const Product& correct, const float* inverseColumnSum,
+                                            int n, const Unmixings& w) noexcept
+    {
+        if (w.count == 3)
+            iterate<3> (predict, correct, inverseColumnSum, n, w);
+        else if (w.count == 2)
+            iterate<2> (predict, correct, inverseColumnSum, n, w);
+        else
+            iterate<1> (predict, correct, inverseColumnSum, n, w);
     }
 };
 
-void unmixNarrow (const BandLeakage& L, int n, const float* y, float* x, float eps) noexcept
+void unmixNarrow (const BandLeakage& L, int n, const Unmixings& w) noexcept
 {
-    UnmixKernel<FloatV4>::run (L, n, y, x, eps);
+    UnmixKernel<FloatV4, 8>::run (L.predict8, L.correct8, L.inverseColumnSum, n, w);
 }
 
-VELMOR_WIDE_KERNEL void unmixWide (const BandLeakage& L, int n, const float* y, float* x, float eps) noexcept
+VELMOR_WIDE_KERNEL void unmixWide (const BandLeakage& L, int n, const Unmixings& w) noexcept
 {
-    UnmixKernel<FloatV8>::run (L, n, y, x, eps);
+    UnmixKernel<FloatV8, 8>::run (L.predict8, L.correct8, L.inverseColumnSum, n, w);
+}
+
+VELMOR_WIDEST_KERNEL void unmixWidest (const BandLeakage& L, int n, const Unmixings& w) noexcept
+{
+    UnmixKernel<FloatV16, 16>::run (L.predict16, L.correct16, L.inverseColumnSum, n, w);
 }
 } // namespace
+
+void unmixBandPowers (const BandLeakage& leakage, const float* const measured[], float* const unmixed[],
+                      int count) noexcept
+{
+    const BandLeakage& L = leakage;
+    const int n = std::clamp (L.bandCount, 0, kBandCount);
+    count = std::clamp (count, 0, kMaxUnmixings);
+
+    // The measurements, clipped at 0 (NaN and infinity count as 0), and the estimates; those
+    // whose largest value is at most 1e-18 are returned clipped, without iterating.
+    float y[kMaxUnmixings][kPaddedBands] {};
+    float x[kMaxUnmixings][kPaddedBands];
+    Unmixings work;
+    for (int u = 0; u < count; ++u)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float v = measured[u][i];
+            y[u][i] = (v > 0.0f) & (v <= std::numeric_limits<float>::max()) ? v : 0.0f;
+        }
+        std::copy (std::begin (y[u]), std::end (y[u]), std::begin (x[u]));
+        const float largest = bandMax (y[u], n, 0.0f);
+        if (largest > 1e-18f)
+        {
+            work.y[work.count] = y[u];
+            work.x[work.count] = x[u];
+            work.eps[work.count] = largest * 1e-9f + 1e-20f;
+            ++work.count;
+        }
+    }
+    if (work.count > 0)
+        chooseKernel (unmixNarrow, unmixWide, unmixWidest) (L, n, work);
+
+    for (int u = 0; u < count; ++u)
+        std::copy (std::begin (x[u]), std::end (x[u]), unmixed[u]);
+}
 
 void unmixBandPowers (const BandLeakage& leakage, const float measured[kPaddedBands],
                       float unmixed[kPaddedBands]) noexcept
 {
-    const BandLeakage& L = leakage;
-    const int n = std::clamp (L.bandCount, 0, kBandCount);
-
-    // The measurement, clipped at 0; NaN and infinity count as 0.
-    float y[kPaddedBands] {};
-    for (int i = 0; i < n; ++i)
-    {
-        const float v = measured[i];
-        y[i] = (v > 0.0f) & (v <= std::numeric_limits<float>::max()) ? v : 0.0f;
-    }
-    float x[kPaddedBands]; // the estimate
-    std::copy (std::begin (y), std::end (y), std::begin (x));
-
-    const float largest = bandMax (y, n, 0.0f);
-    if (largest > 1e-18f)
-    {
-        const float eps = largest * 1e-9f + 1e-20f;
-        chooseKernel (unmixNarrow, unmixWide) (L, n, y, x, eps);
-    }
-
-    std::copy (std::begin (x), std::end (x), unmixed);
+    const float* const in[1] { measured };
+    float* const out[1] { unmixed };
+    unmixBandPowers (leakage, in, out, 1);
 }
 } // namespace velmor::dsp

@@ -5,8 +5,31 @@
 // control hop on the key's band powers.
 #include "engine/BandLayout.h"
 
+#include <cstdint>
+
 namespace velmor::dsp
 {
+/** One product of the unmixing, out[m] = the sum over k of A[m][k] v[k], every sum over the
+    stored entries of its row in ascending k, laid out for vector kernels of Width bands: per
+    block of Width outputs only the steps that hold a stored entry of one of its bands, in
+    ascending order, each a vector of entries (0 for a band the step does not concern) and
+    where its input comes from. A block is stored by columns (step k: one input v[k] for the
+    whole block) or by diagonals (step d: the Width consecutive inputs v[m + d]), whichever
+    needs fewer steps. Made by designBandLeakage, so the unmixing does no planning. */
+template <int Width>
+struct UnmixProduct
+{
+    static constexpr int kBlocks = kPaddedBands / Width;
+    static constexpr int kMaxSteps = kBlocks * kPaddedBands; // by columns a block needs at most 64
+    /** The input vector is read with this many zeros before and after it. */
+    static constexpr int kInputPadding = kPaddedBands;
+
+    int firstStep[kBlocks + 1] {};   // block b's steps: firstStep[b] .. firstStep[b + 1] - 1
+    bool byDiagonals[kBlocks] {};    // the block's steps are diagonals (else columns)
+    std::int16_t input[kMaxSteps] {}; // per step the index of its (first) input in the padded input
+    float entries[kMaxSteps][Width] {};
+};
+
 struct BandLeakage
 {
     int bandCount = 0; // active bands N
@@ -21,6 +44,12 @@ struct BandLeakage
     int columnLast[kBandCount] {};  // (0 and -1 when none)
     /** Per centre j: 1 / (sum over i of leak[i][j]), 0 when that sum is 0. */
     float inverseColumnSum[kBandCount] {};
+
+    /** The unmixing's prediction (A = leak, v = the estimate) and correction (A =
+        leakByColumn, v = the ratios) for vectors of 8 bands (also run as two halves of 4)
+        and of 16 bands. */
+    UnmixProduct<8> predict8, correct8;
+    UnmixProduct<16> predict16, correct16;
 };
 
 /** Fills every field from the layout's analysis band-passes. */
@@ -31,4 +60,10 @@ void designBandLeakage (BandLeakage& leakage, const BandLayout& layout) noexcept
     result is never negative. measured and unmixed may be the same array. */
 void unmixBandPowers (const BandLeakage& leakage, const float measured[kPaddedBands],
                       float unmixed[kPaddedBands]) noexcept;
+
+/** The same for count (up to 3) measurements of 64 entries at once, each unmixed exactly as
+    alone, but in less time than one after the other. measured[u] and unmixed[u] may be the
+    same array. */
+void unmixBandPowers (const BandLeakage& leakage, const float* const measured[], float* const unmixed[],
+                      int count) noexcept;
 } // namespace velmor::dsp

@@ -26,6 +26,7 @@ namespace
 using V1 = double __attribute__ ((vector_size (8)));
 using V2 = double __attribute__ ((vector_size (16)));
 using V4 = double __attribute__ ((vector_size (32)));
+using V8 = double __attribute__ ((vector_size (64)));
 
 constexpr int kChunkFrames = 256; // stereo frames interleaved per pass over the bands
 
@@ -97,10 +98,14 @@ struct BellCascade::Kernels
             in = carry;
         else if constexpr (width<V> == 2)
             in = __builtin_shufflevector (carry, out, 1, 2);
-        else if constexpr (C == 2)
+        else if constexpr (width<V> == 4 && C == 2)
             in = __builtin_shufflevector (carry, out, 2, 3, 4, 5);
-        else
+        else if constexpr (width<V> == 4)
             in = __builtin_shufflevector (carry, out, 3, 4, 5, 6);
+        else if constexpr (C == 2)
+            in = __builtin_shufflevector (carry, out, 6, 7, 8, 9, 10, 11, 12, 13);
+        else
+            in = __builtin_shufflevector (carry, out, 7, 8, 9, 10, 11, 12, 13, 14);
     }
 
     // The top C lanes (the last band of the vector) written to one frame.
@@ -308,7 +313,7 @@ struct BellCascade::Kernels
     }
 
     template <typename V>
-    using Half = std::conditional_t<width<V> == 4, V2, V1>;
+    using Half = std::conditional_t<width<V> == 8, V4, std::conditional_t<width<V> == 4, V2, V1>>;
 
     // Bands from firstBand on in passes of P vectors, the rest with fewer vectors and then
     // narrower ones.
@@ -347,6 +352,13 @@ struct BellCascade::Kernels
     VELMOR_WIDE_KERNEL static void stereoWide (BellCascade& cascade, double* frames, int n) noexcept
     {
         bandsFrom<V4, 2, 5> (cascade, 0, frames, n); // 10 bands per pass
+    }
+
+    // Four bands by two channels a vector; mono gains nothing measurable at 512 bits (the
+    // 256-bit kernel already has 16 bands in flight), so it keeps that one.
+    VELMOR_WIDEST_KERNEL static void stereoWidest (BellCascade& cascade, double* frames, int n) noexcept
+    {
+        bandsFrom<V8, 2, 5> (cascade, 0, frames, n); // 20 bands per pass
     }
 #endif
 };
@@ -521,7 +533,10 @@ void BellCascade::processStereo (double* x0, double* x1, int count) noexcept
             frames[2 * j + 1] = x1[done + j];
         }
 #if VELMOR_HAS_WIDE_KERNELS
-        if (wideKernelsEnabled())
+        const int bits = kernelBits();
+        if (bits >= 512)
+            Kernels::stereoWidest (*this, frames, n);
+        else if (bits >= 256)
             Kernels::stereoWide (*this, frames, n);
         else
 #endif

@@ -280,7 +280,6 @@ public:
     float keyMono[kPaddedBands] {};
     float keyWeights[kPaddedBands] {};
     float keyTotal[kPaddedBands] {};
-    float unmixScratch[kPaddedBands] {};
     float inputPower[kPaddedBands] {}; // what publish sends
     float channelKey[2][kPaddedBands] {};
     float envelopedCut[2][kPaddedBands] {};

@@ -97,9 +97,18 @@ void Engine::processFrame (const float* linked) noexcept
         std::fill (std::begin (inputPower), std::end (inputPower), 0.0f);
     }
 
-    // Put each tone of the key back into its own band, weigh the key and take its level.
-    unmixBandPowers (leakage, keyTotal, unmixScratch);
-    std::copy (std::begin (unmixScratch), std::end (unmixScratch), std::begin (keyTotal));
+    // Put each tone of the key back into its own band, weigh the key and take its level. In
+    // Left / Right with a stereo key each channel's own key (plus the Link key) is unmixed
+    // too, for the channel profiles below: all three at once, which takes less time.
+    const bool channelKeys = leftRight && k == 2;
+    if (channelKeys)
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kPaddedBands; ++i)
+                channelKey[c][i] = keyPower[c][i] + linkedPower (linked, i);
+    {
+        float* const keys[3] { keyTotal, channelKey[0], channelKey[1] };
+        unmixBandPowers (leakage, keys, keys, channelKeys ? 3 : 1);
+    }
     keyAnalyser.keyWeights (keyTotal, { s.tonal, s.sibilance, s.tails }, keyWeights);
     paddedLevelsDb (keyTotal, keyDb, n);
 
@@ -196,11 +205,7 @@ void Engine::processFrame (const float* linked) noexcept
             }
             else
             {
-                for (int i = 0; i < kPaddedBands; ++i)
-                    channelKey[c][i] = keyPower[c][i] + linkedPower (linked, i);
-                unmixBandPowers (leakage, channelKey[c], unmixScratch);
-                std::copy (std::begin (unmixScratch), std::end (unmixScratch), std::begin (channelKey[c]));
-                paddedLevelsDb (channelKey[c], channelKeyDb[c], n);
+                paddedLevelsDb (channelKey[c], channelKeyDb[c], n); // unmixed with the combined key
             }
             trackKeyProfile (c, channelKey[c], channelKeyDb[c], channelRatio[c]);
         }

@@ -135,28 +135,30 @@ INSTANTIATE_TEST_SUITE_P (Bands, ToneAtACentre,
                                              ToneCase { 44100, 34 }, ToneCase { 96000, 60 }),
                           toneCaseName);
 
-TEST (AnalysisBank, matchesThePlainLoopBitForBitForAnyPieceLengthAtEitherWidth)
+TEST (AnalysisBank, matchesThePlainLoopBitForBitForAnyPieceLengthAtEveryWidth)
 {
-    for (const bool wide : { false, true })
+    for (const int bits : { 128, 256, 512 })
     {
-        const velmor::testing::KernelWidth width (wide);
-        if (wide && ! width.wide())
+        const velmor::testing::KernelWidth width (bits);
+        if (! width.available())
             continue;
-        const BandLayout layout = layoutAt (48000);
-        AnalysisBank bank = preparedBank (layout);
-        AnalysisBank reference = bank;
-        const std::vector<float> x = noise (4000, 1);
-        int position = 0;
-        for (int piece : { 1, 7, 32, 300, 3, 64, 1000, 29 })
+        for (const double rate : { 48000.0, 96000.0 })
         {
-            bank.process (x.data() + position, piece);
-            referenceProcess (reference, x.data() + position, piece);
-            position += piece;
-            ASSERT_EQ (bank.count, reference.count);
-            EXPECT_EQ (std::memcmp (bank.energy, reference.energy, sizeof (bank.energy)), 0)
-                << "after piece " << piece << (wide ? ", wide" : ", narrow");
-            EXPECT_EQ (std::memcmp (bank.s1b, reference.s1b, sizeof (bank.s1b)), 0);
-            EXPECT_EQ (std::memcmp (bank.s2a, reference.s2a, sizeof (bank.s2a)), 0);
+            AnalysisBank bank = preparedBank (layoutAt (rate));
+            AnalysisBank reference = bank;
+            const std::vector<float> x = noise (4000, 1);
+            int position = 0;
+            for (int piece : { 1, 7, 32, 300, 3, 64, 1000, 29 })
+            {
+                bank.process (x.data() + position, piece);
+                referenceProcess (reference, x.data() + position, piece);
+                position += piece;
+                ASSERT_EQ (bank.count, reference.count);
+                for (const auto member : { &AnalysisBank::energy, &AnalysisBank::s1a, &AnalysisBank::s2a,
+                                           &AnalysisBank::s1b, &AnalysisBank::s2b })
+                    EXPECT_EQ (std::memcmp (bank.*member, reference.*member, sizeof (bank.energy)), 0)
+                        << "after piece " << piece << " at " << bits << " bits, " << rate << " Hz";
+            }
         }
     }
 }

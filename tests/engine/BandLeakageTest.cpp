@@ -184,18 +184,18 @@ void referenceUnmix (const BandLeakage& L, const float* measured, float* x)
     }
 }
 
-class UnmixWidth : public ::testing::TestWithParam<bool>
+class UnmixWidth : public ::testing::TestWithParam<int>
 {
 };
 
 TEST_P (UnmixWidth, matchesThePlainLoopBitForBitAtEveryRate)
 {
     const velmor::testing::KernelWidth width (GetParam());
-    if (GetParam() && ! width.wide())
-        GTEST_SKIP() << "no AVX2 on this processor";
+    if (! width.available())
+        GTEST_SKIP() << "no " << GetParam() << "-bit vectors on this processor";
     std::mt19937 random (5);
     std::uniform_real_distribution<float> level (-9.0f, -1.0f);
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    for (const double rate : { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         const BandLeakage L = leakageAt (rate);
         for (int trial = 0; trial < 4; ++trial)
@@ -210,7 +210,43 @@ TEST_P (UnmixWidth, matchesThePlainLoopBitForBitAtEveryRate)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Widths, UnmixWidth, ::testing::Values (false, true),
-                          [] (const ::testing::TestParamInfo<bool>& param) { return param.param ? "wide" : "narrow"; });
+TEST_P (UnmixWidth, severalAtOnceGiveEachTheBitsOfUnmixingItAlone)
+{
+    const velmor::testing::KernelWidth width (GetParam());
+    if (! width.available())
+        GTEST_SKIP() << "no " << GetParam() << "-bit vectors on this processor";
+    const BandLeakage L = leakageAt (48000);
+    std::mt19937 random (9);
+    std::uniform_real_distribution<float> level (-9.0f, -1.0f);
+    // Different loudness each (so a different floor for the predictions), with a stretch of
+    // bands far below it, where the floor decides the ratios.
+    float measured[3][kPaddedBands] {};
+    for (int u = 0; u < 3; ++u)
+        for (int i = 0; i < L.bandCount; ++i)
+            measured[u][i] = std::pow (10.0f, (i >= 30 ? -14.0f : level (random)) + 3.0f * float (u - 1));
+
+    // Three, two, and three of which one is too quiet to iterate (returned as it is).
+    for (const int quiet : { -1, 0, 1, 2 })
+        for (const int count : { 2, 3 })
+        {
+            float in[3][kPaddedBands];
+            std::memcpy (in, measured, sizeof (in));
+            if (quiet >= 0)
+                std::fill (std::begin (in[quiet]), std::end (in[quiet]), 1e-19f);
+            float alone[3][kPaddedBands];
+            for (int u = 0; u < count; ++u)
+                unmixBandPowers (L, in[u], alone[u]);
+
+            // In place, as the frame stage calls it.
+            float* const inOut[3] { in[0], in[1], in[2] };
+            unmixBandPowers (L, inOut, inOut, count);
+            for (int u = 0; u < count; ++u)
+                EXPECT_EQ (std::memcmp (in[u], alone[u], sizeof (alone[u])), 0)
+                    << "measurement " << u << " of " << count << ", quiet " << quiet;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (Widths, UnmixWidth, ::testing::Values (128, 256, 512),
+                          [] (const ::testing::TestParamInfo<int>& param) { return std::to_string (param.param) + "bits"; });
 } // namespace
 } // namespace velmor::dsp

@@ -79,13 +79,13 @@ double exactLog2 (float x)
     return std::log2 (1.0 + mantissa / 8388608.0) + double (field - 127);
 }
 
-class BandMathWidth : public ::testing::TestWithParam<bool>
+class BandMathWidth : public ::testing::TestWithParam<int>
 {
 protected:
     void SetUp() override
     {
-        if (GetParam() && ! width.wide())
-            GTEST_SKIP() << "no AVX2 on this processor";
+        if (! width.available())
+            GTEST_SKIP() << "no " << GetParam() << "-bit vectors on this processor";
     }
 
     KernelWidth width { GetParam() };
@@ -251,14 +251,14 @@ TEST_P (BandMathWidth, anyCountWorksInPlaceAndLeavesTheRestAlone)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Widths, BandMathWidth, ::testing::Values (false, true),
-                          [] (const ::testing::TestParamInfo<bool>& param) { return param.param ? "wide" : "narrow"; });
+INSTANTIATE_TEST_SUITE_P (Widths, BandMathWidth, ::testing::Values (128, 256),
+                          [] (const ::testing::TestParamInfo<int>& param) { return std::to_string (param.param) + "bits"; });
 
 TEST (BandMath, bothWidthsGiveTheSameBits)
 {
     {
-        const KernelWidth wide (true);
-        if (! wide.wide())
+        const KernelWidth wide (256);
+        if (! wide.available())
             GTEST_SKIP() << "no AVX2 on this processor";
     }
     const std::vector<float> x = spreadBetween (bitsToFloat (1), 1e30f, 4099);
@@ -268,7 +268,7 @@ TEST (BandMath, bothWidthsGiveTheSameBits)
     std::vector<float> results[2][3];
     for (const bool wide : { false, true })
     {
-        const KernelWidth width (wide);
+        const KernelWidth width (wide ? 256 : 128);
         auto& r = results[wide ? 1 : 0];
         for (auto& v : r)
             v.resize (x.size());

@@ -179,7 +179,7 @@ double measuredGainDb (BellCascade& cascade, double f, double sampleRate)
 struct KernelCase
 {
     double sampleRate;
-    bool wide;
+    int bits;
     int piece; // samples per process call
 };
 
@@ -189,7 +189,7 @@ class CascadeMatchesSerialOrder : public ::testing::TestWithParam<KernelCase>
 
 TEST_P (CascadeMatchesSerialOrder, stereoAndMonoOutputsAndStatesEqualThePlainLoopBitForBit)
 {
-    const auto [sampleRate, wide, piece] = GetParam();
+    const auto [sampleRate, bits, piece] = GetParam();
     const BandLayout layout = layoutAt (sampleRate);
     const int hop = hopAt (sampleRate);
     const double hopSeconds = double (float (hop / sampleRate));
@@ -197,9 +197,9 @@ TEST_P (CascadeMatchesSerialOrder, stereoAndMonoOutputsAndStatesEqualThePlainLoo
     BellCascade stereo, mono;
     stereo.setup (layout, hopSeconds);
     mono.setup (layout, hopSeconds);
-    const KernelWidth width (wide);
-    if (wide && ! width.wide())
-        GTEST_SKIP() << "no AVX2 on this processor";
+    const KernelWidth width (bits);
+    if (! width.available())
+        GTEST_SKIP() << "no " << bits << "-bit vectors on this processor";
     ReferenceCascade reference (layout, hopSeconds), referenceMono (layout, hopSeconds);
 
     const int hops = 120;
@@ -251,14 +251,14 @@ TEST_P (CascadeMatchesSerialOrder, stereoAndMonoOutputsAndStatesEqualThePlainLoo
 
 TEST_P (CascadeMatchesSerialOrder, longPiecesAndFrozenCopiesStayExact)
 {
-    const auto [sampleRate, wide, piece] = GetParam();
+    const auto [sampleRate, bits, piece] = GetParam();
     const BandLayout layout = layoutAt (sampleRate);
     const int hop = hopAt (sampleRate);
     BellCascade cascade;
     cascade.setup (layout, hop / sampleRate);
-    const KernelWidth width (wide);
-    if (wide && ! width.wide())
-        GTEST_SKIP() << "no AVX2 on this processor";
+    const KernelWidth width (bits);
+    if (! width.available())
+        GTEST_SKIP() << "no " << bits << "-bit vectors on this processor";
     ReferenceCascade reference (layout, hop / sampleRate);
 
     float gains[kPaddedBands];
@@ -300,26 +300,30 @@ TEST_P (CascadeMatchesSerialOrder, longPiecesAndFrozenCopiesStayExact)
 std::string kernelCaseName (const ::testing::TestParamInfo<KernelCase>& info)
 {
     const KernelCase& c = info.param;
-    return std::to_string (int (c.sampleRate)) + (c.wide ? "Hz_wide_" : "Hz_narrow_") + std::to_string (c.piece);
+    return std::to_string (int (c.sampleRate)) + "Hz_" + std::to_string (c.bits) + "bits_" + std::to_string (c.piece);
 }
 
 INSTANTIATE_TEST_SUITE_P (Kernels, CascadeMatchesSerialOrder,
-                          ::testing::Values (KernelCase { 48000, false, 32 }, KernelCase { 48000, true, 32 },
-                                             KernelCase { 96000, false, 64 }, KernelCase { 96000, true, 64 },
-                                             KernelCase { 44100, false, 7 }, KernelCase { 44100, true, 7 },
-                                             KernelCase { 48000, false, 1 }, KernelCase { 48000, true, 1 },
-                                             KernelCase { 48000, false, 2 }, KernelCase { 48000, true, 3 },
-                                             KernelCase { 96000, false, 300 }, KernelCase { 96000, true, 300 }),
+                          ::testing::Values (KernelCase { 48000, 128, 32 }, KernelCase { 48000, 256, 32 },
+                                             KernelCase { 48000, 512, 32 }, KernelCase { 96000, 128, 64 },
+                                             KernelCase { 96000, 256, 64 }, KernelCase { 96000, 512, 64 },
+                                             KernelCase { 44100, 128, 7 }, KernelCase { 44100, 256, 7 },
+                                             KernelCase { 44100, 512, 7 }, KernelCase { 48000, 128, 1 },
+                                             KernelCase { 48000, 256, 1 }, KernelCase { 48000, 512, 1 },
+                                             KernelCase { 48000, 128, 2 }, KernelCase { 48000, 256, 3 },
+                                             KernelCase { 48000, 512, 19 }, KernelCase { 48000, 512, 20 },
+                                             KernelCase { 96000, 128, 300 }, KernelCase { 96000, 256, 300 },
+                                             KernelCase { 96000, 512, 300 }),
                           kernelCaseName);
 
 // Bit for bit except the sign of zero: the band adds m1 x (...) = +0, and -0 + +0 = +0.
 TEST (BellCascade, passesAnySignalUnchangedAfterReset)
 {
-    for (bool wide : { false, true })
+    for (const int bits : { 128, 256, 512 })
     {
         BellCascade cascade;
         cascade.setup (layoutAt (48000), 32 / 48000.0);
-        const KernelWidth width (wide);
+        const KernelWidth width (bits);
         float gains[kPaddedBands];
         gliding (gains, 3, 0);
         cascade.setBandGains (0, gains, 32);

@@ -1,10 +1,12 @@
 // Tests of the engine's block loop: latency and identity without a key, the bypass ramp,
-// listen modes, independence of the host's block size, the Link tap's rhythm, stereo-mode
-// crossfades, channel-layout changes, silence gating and non-finite music.
+// listen modes, independence of the host's block size and of the kernels' vector width, the
+// Link tap's rhythm, stereo-mode crossfades, channel-layout changes, silence gating and
+// non-finite music.
 #include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -274,6 +276,30 @@ class BlockSizeTest : public ::testing::TestWithParam<int>
 {
 };
 
+/** The output and the display after a run over whole signals (stereo music and key, the
+    settings applied before every block) in blocks of blockSize. */
+struct Rendered
+{
+    Channels output;
+    std::vector<float> display;
+    float deepestCutDb = 0.0f;
+};
+
+Rendered renderInBlocks (double sr, const ParameterSnapshot& s, const Channels& music, const Channels& key, int blockSize)
+{
+    auto engine = makeEngine (sr, 2, 2, s);
+    Rendered r;
+    r.output = runBlocks (*engine, music, key, blockSize, nullptr, [&] (int) { engine->setSettings (s); });
+    r.display = testing::displayValues (engine->display);
+    r.deepestCutDb = engine->display.deepestCutDb.load();
+    return r;
+}
+
+bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp (a.data(), b.data(), sizeof (float) * a.size()) == 0;
+}
+
 TEST_P (BlockSizeTest, outputAndDisplayDoNotDependOnTheBlockSize)
 {
     const double sr = 48000.0;
@@ -286,22 +312,13 @@ TEST_P (BlockSizeTest, outputAndDisplayDoNotDependOnTheBlockSize)
     const Channels music = stereoMusic (length);
     const Channels key { cuttingKey (length, sr, 5), cuttingKey (length, sr, 7) };
 
-    Channels reference;
-    std::vector<float> referenceDisplay;
-    for (int block : { 32, 1, 17, 480, 4096 })
+    const Rendered reference = renderInBlocks (sr, s, music, key, 32);
+    ASSERT_GT (reference.deepestCutDb, 0.5f) << "the key must make a cut";
+    for (int block : { 1, 17, 480, 4096 })
     {
-        auto engine = makeEngine (sr, 2, 2, s);
-        const Channels out = runBlocks (*engine, music, key, block, nullptr, [&] (int) { engine->setSettings (s); });
-        const std::vector<float> shown = testing::displayValues (engine->display);
-        if (reference.empty())
-        {
-            reference = out;
-            referenceDisplay = shown;
-            ASSERT_GT (engine->display.deepestCutDb.load(), 0.5f) << "the key must make a cut";
-            continue;
-        }
-        EXPECT_EQ (out, reference) << "block size " << block;
-        EXPECT_EQ (shown, referenceDisplay) << "block size " << block;
+        const Rendered r = renderInBlocks (sr, s, music, key, block);
+        EXPECT_EQ (r.output, reference.output) << "block size " << block;
+        EXPECT_EQ (r.display, reference.display) << "block size " << block;
     }
 }
 
@@ -312,6 +329,44 @@ std::string stereoModeName (const ::testing::TestParamInfo<int>& param)
 }
 
 INSTANTIATE_TEST_SUITE_P (StereoModes, BlockSizeTest, ::testing::Values (kStereoLinked, kStereoMidSide, kStereoLeftRight), stereoModeName);
+
+//==============================================================================
+class KernelWidthTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (KernelWidthTest, outputAndDisplayAreTheSameBitsAtEveryVectorWidth)
+{
+    ParameterSnapshot s = defaultParameterSnapshot();
+    s.stereo = GetParam();
+    s.tonal = 0.5f;
+    for (const double sr : { 44100.0, 96000.0 })
+    {
+        const int length = int (0.8 * sr);
+        const Channels music = stereoMusic (length);
+        const Channels key { cuttingKey (length, sr, 5), cuttingKey (length, sr, 7) };
+        Rendered reference;
+        {
+            const testing::KernelWidth narrow (128);
+            reference = renderInBlocks (sr, s, music, key, 256);
+        }
+        ASSERT_GT (reference.deepestCutDb, 0.5f) << "the key must make a cut";
+        for (const int bits : { 256, 512 })
+        {
+            const testing::KernelWidth width (bits);
+            if (! width.available())
+                continue;
+            const Rendered r = renderInBlocks (sr, s, music, key, 256);
+            for (int c = 0; c < 2; ++c)
+                EXPECT_TRUE (sameBits (r.output[(size_t) c], reference.output[(size_t) c]))
+                    << bits << " bits, " << sr << " Hz, channel " << c;
+            EXPECT_TRUE (sameBits (r.display, reference.display)) << bits << " bits, " << sr << " Hz";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (StereoModes, KernelWidthTest, ::testing::Values (kStereoLinked, kStereoMidSide, kStereoLeftRight),
+                          stereoModeName);
 
 //==============================================================================
 TEST (BlockLoop, theLinkTapFetchesBeforeItPublishesAtEveryHopEnd)

@@ -31,21 +31,24 @@ using Channels = std::vector<std::vector<float>>;
     return layout;
 }
 
-/** Runs the band kernels at one vector width while it lives (the 256-bit ones only where the
-    processor has them), and at the widest available again afterwards. */
+/** Runs the band kernels at most bits wide (128, 256 or 512) while it lives, and at the
+    widest the processor has again afterwards. */
 class KernelWidth
 {
 public:
-    explicit KernelWidth (bool wide) noexcept : wideInUse (dsp::useWideKernels (wide)) {}
-    ~KernelWidth() { dsp::useWideKernels (true); }
+    explicit KernelWidth (int bits) noexcept : asked (bits), inUse (dsp::limitKernelBits (bits)) {}
+    ~KernelWidth() { dsp::limitKernelBits (512); }
     KernelWidth (const KernelWidth&) = delete;
     KernelWidth& operator= (const KernelWidth&) = delete;
 
-    /** The 256-bit kernels are in use. */
-    [[nodiscard]] bool wide() const noexcept { return wideInUse; }
+    /** The kernels run at the width asked for: false where the processor lacks it. */
+    [[nodiscard]] bool available() const noexcept { return inUse == asked; }
+
+    /** The width in use, in bits. */
+    [[nodiscard]] int bits() const noexcept { return inUse; }
 
 private:
-    bool wideInUse;
+    int asked, inUse;
 };
 
 /** Centre frequency of band i in Hz. */

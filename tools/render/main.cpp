@@ -7,6 +7,7 @@
 #include "tools/render/WavLayout.h"
 
 #include "engine/Engine.h"
+#include "engine/VectorKernels.h"
 #include "processor/BlockSettings.h"
 #include "processor/ParameterPointers.h"
 #include "processor/SafeFiles.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -453,6 +455,11 @@ int run (const std::vector<std::string>& arguments)
         if (auto failure = alignKey (music, key, options.keyPath); failure.failed())
             return report (failure);
     }
+
+    // VELMOR_KERNEL_BITS (128, 256 or 512) caps the width of the engine's vector kernels, so
+    // that renders at each width can be compared; they give the same bits.
+    if (const char* bits = std::getenv ("VELMOR_KERNEL_BITS"); bits != nullptr && *bits != 0)
+        dsp::limitKernelBits (std::atoi (bits));
 
     const auto result = render (parameters.tree(), music, hasKey ? &key : nullptr, options.blockSize);
 
