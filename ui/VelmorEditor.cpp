@@ -45,6 +45,12 @@ bool isWithin (const juce::Component* c, const juce::Component& outer)
 {
     return c != nullptr && (c == &outer || outer.isParentOf (c));
 }
+
+/** Under a plug-in wrapper the host embeds the editor in a window of its own. */
+bool isEmbedded (juce::AudioProcessor::WrapperType type)
+{
+    return type != juce::AudioProcessor::wrapperType_Undefined && type != juce::AudioProcessor::wrapperType_Standalone;
+}
 } // namespace
 
 VelmorEditor::VelmorEditor (VelmorProcessor& p)
@@ -62,11 +68,7 @@ VelmorEditor::VelmorEditor (VelmorProcessor& p)
 
     auto& header = content->header;
     header.onSavePreset = [this] { showSaveOverlay(); };
-    header.onScale = [this] (float scale)
-    {
-        applyWindowScale (scale);
-        saveScaleWhenWrapped();
-    };
+    header.onScale = [this] (float scale) { chooseWindowScale (scale); };
     header.onGuide = [this] { showHelp(); };
     header.onNotice = [this] (juce::String title, juce::String text) { showNotice (title, text); };
 
@@ -104,6 +106,19 @@ void VelmorEditor::saveScaleWhenWrapped()
         saveWindowScale (processor.windowScale.load());
 }
 
+void VelmorEditor::chooseWindowScale (float scale)
+{
+    applyWindowScale (scale);
+    // A host may refuse the size, or answer later with another: the start file gets the scale
+    // the window took once it has answered (resized keeps windowScale to it).
+    if (processor.wrapperType != juce::AudioProcessor::wrapperType_Undefined)
+    {
+        scaleSaveAt = millisecondClock() + scaleAnswerMs;
+        if (scaleSaveAt == 0)
+            scaleSaveAt = 1;
+    }
+}
+
 void VelmorEditor::applyWindowScale (float scale)
 {
     if (! std::isfinite (scale))
@@ -118,10 +133,14 @@ void VelmorEditor::resized()
     if (getWidth() <= 0)
         return;
     // A window at the size the stored scale gives keeps that scale exactly, so that opening
-    // the window leaves the stored state as it was.
-    float scale = static_cast<float> (getWidth()) / static_cast<float> (designWidth);
-    if (const float stored = processor.windowScale.load(); juce::roundToInt (designWidth * stored) == getWidth())
+    // the window leaves the stored state as it was. Any other size shows the content as large
+    // as fits, within the scale limits: a host may set a size no constrainer checked.
+    const float w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
+    float scale = std::min (w / static_cast<float> (designWidth), h / static_cast<float> (designHeight));
+    if (const float stored = processor.windowScale.load();
+        juce::roundToInt (designWidth * stored) == getWidth() && juce::roundToInt (designHeight * stored) == getHeight())
         scale = stored;
+    scale = juce::jlimit (minScale, maxScale, scale);
     processor.windowScale = scale;
 
     if (content != nullptr)
@@ -221,6 +240,17 @@ void VelmorEditor::timerCallback()
     {
         processor.history.push();
         gesturePending = false;
+    }
+    if (scaleSaveAt != 0 && static_cast<juce::int32> (millisecondClock() - scaleSaveAt) >= 0)
+    {
+        scaleSaveAt = 0;
+        // A host that kept its window's size has answered with it by now: the editor fills
+        // the window it holds, and that scale is the one stored.
+        if (auto* holder = getParentComponent(); holder != nullptr && isEmbedded (processor.wrapperType)
+                                                 && ! holder->getLocalBounds().isEmpty()
+                                                 && holder->getLocalBounds() != getLocalBounds())
+            setSize (holder->getWidth(), holder->getHeight());
+        saveScaleWhenWrapped();
     }
 }
 

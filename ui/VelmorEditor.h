@@ -1,6 +1,6 @@
 // The plug-in window: holds the editor content at its design size of 1120 x 720 and scales it
-// as a whole to the window (0.6 to 2.0 times, kept in the processor's windowScale and, when the
-// window closes after a change, in the start file). It is the clock of the whole interface: a
+// as a whole to the window (0.6 to 2.0 times, kept in the processor's windowScale and, once the
+// host has answered a change, in the start file). It is the clock of the whole interface: a
 // vertical-blank callback steps the spectrum picture and ticks the column, the visible page,
 // the header and the status values, faster while the user interacts; a 250 ms timer turns
 // each finished mouse gesture into one undo entry. It listens to the mouse events of all its
@@ -50,6 +50,9 @@ public:
     static constexpr double frameTolerance = 0.002;
     /** A notice owns the status strip this long (ms). */
     static constexpr juce::uint32 noticeMs = 4000;
+    /** A scale chosen from the settings menu is stored this long after the window was asked for
+        it (ms), so that the start file gets the size the host's window took. */
+    static constexpr juce::uint32 scaleAnswerMs = 200;
 
     /** Built only by VelmorProcessor::createEditor (and the tests). */
     explicit VelmorEditor (VelmorProcessor& p);
@@ -57,6 +60,8 @@ public:
 
     /** Clamps the scale to 0.6..2.0, stores it in the processor and sizes the window to it. */
     void applyWindowScale (float scale);
+    /** The settings menu's choice: applied, and stored in the start file once the host answered. */
+    void chooseWindowScale (float scale);
     /** The frame callback, t in seconds. */
     void onVBlank (double timeStamp);
     /** One UI tick, dt in seconds (0.001..0.1). */
@@ -85,7 +90,7 @@ public:
     /** A gesture finished without the mouse (a typed value, a menu choice): the timer makes its
         undo entry. */
     void noteFinishedGesture() noexcept override { gesturePending = true; }
-    /** Every 250 ms: the undo entry of a finished gesture. */
+    /** Every 250 ms: the undo entry of a finished gesture and a chosen scale's start-file write. */
     void timerCallback() override;
 
     [[nodiscard]] Content& getContent() noexcept { return *content; }
@@ -120,6 +125,8 @@ private:
     double lastSpectrumTime = 0.0;
     double lastInteractionTime = -10.0;
     bool gesturePending = false;
+    /** Millisecond counter at which a chosen scale is stored; 0 for none. */
+    juce::uint32 scaleSaveAt = 0;
     int tickCountdown = 0;
     float scaleAtOpen = 1.0f;
     /** Millisecond counter until which a notice owns the strip; 0 for none. Compared by signed
