@@ -5,6 +5,7 @@
 #include "ui/EditorContent.h"
 #include "ui/Segmented.h"
 #include "ui/TabBar.h"
+#include "ui/ValueEntry.h"
 #include "ui/views/MotionView.h"
 #include "ui/views/ResponseView.h"
 
@@ -92,6 +93,10 @@ VelmorEditor::VelmorEditor (VelmorProcessor& p)
 VelmorEditor::~VelmorEditor()
 {
     stopTimer();
+    // A value still being typed when the window closes is kept, as its own undo entry.
+    if (auto* field = ui::findOpenValueEntry (*this))
+        field->commit();
+    commitFinishedGesture();
     removeMouseListener (this);
     setLookAndFeel (nullptr);
     // The next new instance opens at the size the user left.
@@ -252,6 +257,15 @@ void VelmorEditor::timerCallback()
             setSize (holder->getWidth(), holder->getHeight());
         saveScaleWhenWrapped();
     }
+}
+
+void VelmorEditor::commitFinishedGesture()
+{
+    if (! gesturePending)
+        return;
+    const auto lock = processor.lockServices();
+    processor.history.push();
+    gesturePending = false;
 }
 
 void VelmorEditor::mouseUp (const juce::MouseEvent&)

@@ -90,6 +90,8 @@ public:
     /** A gesture finished without the mouse (a typed value, a menu choice): the timer makes its
         undo entry. */
     void noteFinishedGesture() noexcept override { gesturePending = true; }
+    /** A press elsewhere committed a typed value: its undo entry now, before the press acts. */
+    void commitFinishedGesture() override;
     /** Every 250 ms: the undo entry of a finished gesture and a chosen scale's start-file write. */
     void timerCallback() override;
 
