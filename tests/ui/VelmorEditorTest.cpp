@@ -742,8 +742,10 @@ TEST_F (EditorTest, theSaveOverlayOpensOverTheContentWithTheCurrentName)
     e.applyWindowScale (2.0f);
     EXPECT_EQ (overlay->getBounds(), juce::Rectangle<int> (0, 0, 1120, 720)) << "design bounds at any scale";
 
+    const juce::Component::SafePointer<ui::SaveOverlay> first (overlay);
     c.header.onSavePreset();
-    EXPECT_NE (EditorProbe::saveOverlay (e), nullptr);
+    EXPECT_EQ (first, nullptr) << "the old overlay is still there";
+    ASSERT_NE (EditorProbe::saveOverlay (e), nullptr);
     EXPECT_EQ (c.getChildren().getLast(), EditorProbe::saveOverlay (e)) << "a new overlay replaces the old one";
 }
 
