@@ -58,7 +58,8 @@ VelmorEditor::VelmorEditor (VelmorProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
       typefaces (ui::Typefaces::getShared()),
-      vblank (this, [this] { onVBlank (secondsClock()); })
+      vblank (this, [this] { onVBlank (secondsClock()); }),
+      hostKeyboard (*this, isEmbedded (p.wrapperType))
 {
     ++processor.openEditors;
     setLookAndFeel (&lookAndFeel);
@@ -86,6 +87,8 @@ VelmorEditor::VelmorEditor (VelmorProcessor& p)
     applyWindowScale (processor.windowScale.load());
     scaleAtOpen = processor.windowScale.load();
 
+    ui::leaveKeyboardToTextFields (*this);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     updateHoverHelp (nullptr);
     startTimer (250);
 }
@@ -93,6 +96,7 @@ VelmorEditor::VelmorEditor (VelmorProcessor& p)
 VelmorEditor::~VelmorEditor()
 {
     stopTimer();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     // A value still being typed when the window closes is kept, as its own undo entry.
     if (auto* field = ui::findOpenValueEntry (*this))
         field->commit();
@@ -257,6 +261,8 @@ void VelmorEditor::timerCallback()
             setSize (holder->getWidth(), holder->getHeight());
         saveScaleWhenWrapped();
     }
+    hostKeyboard.noteHostFocus();
+    followKeyboard();
 }
 
 void VelmorEditor::commitFinishedGesture()
@@ -268,10 +274,46 @@ void VelmorEditor::commitFinishedGesture()
     gesturePending = false;
 }
 
+void VelmorEditor::mouseDown (const juce::MouseEvent&)
+{
+    // The framework's window took the X focus for the press; the host gets it back unless the
+    // press is about to need it.
+    followKeyboard();
+}
+
 void VelmorEditor::mouseUp (const juce::MouseEvent&)
 {
     gesturePending = true;
     followSpectrumPin();
+    followKeyboard();
+}
+
+juce::TextEditor* VelmorEditor::getTypingField() const
+{
+    if (saveOverlay != nullptr)
+        return &saveOverlay->nameField;
+    return ui::findOpenValueEntry (*this);
+}
+
+void VelmorEditor::globalFocusChanged (juce::Component* focused)
+{
+    // The framework's window, when it regains the X focus after a press or a menu, gives the
+    // keyboard back to what had it before (the editor, the standalone program's window), even
+    // when a text field has just opened: the field takes it back. Focus that went to another
+    // window is left there.
+    if (auto* field = getTypingField(); field != nullptr && field->isShowing() && ! field->hasKeyboardFocus (true)
+                                        && (focused == nullptr || focused->getTopLevelComponent() == getTopLevelComponent()))
+        field->grabKeyboardFocus();
+    followKeyboard();
+}
+
+void VelmorEditor::followKeyboard()
+{
+    // A pop-up menu (modal, as an open value field is) closes when the plug-in's windows lose
+    // the keyboard, so it keeps it too.
+    const bool pinned = content != nullptr && content->spectrum.pinnedSide != 0;
+    const bool modal = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+    hostKeyboard.follow (pinned || modal || getTypingField() != nullptr);
 }
 
 void VelmorEditor::followSpectrumPin()
@@ -305,11 +347,13 @@ void VelmorEditor::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWhe
 void VelmorEditor::mouseMove (const juce::MouseEvent& e)
 {
     updateHoverHelp (e.eventComponent);
+    hostKeyboard.noteHostFocus(); // the host's keyboard as it is before a press here
 }
 
 void VelmorEditor::mouseEnter (const juce::MouseEvent& e)
 {
     updateHoverHelp (e.eventComponent);
+    hostKeyboard.noteHostFocus();
 }
 
 void VelmorEditor::updateHoverHelp (juce::Component* hovered)
@@ -416,6 +460,7 @@ void VelmorEditor::showSaveOverlay()
             content->header.refresh();
         },
         [this] { closeSaveOverlayLater(); });
+    ui::leaveKeyboardToTextFields (*saveOverlay);
     content->addAndMakeVisible (*saveOverlay);
     saveOverlay->setBounds (content->getLocalBounds());
     saveOverlay->toFront (false);
@@ -427,6 +472,7 @@ void VelmorEditor::showSaveOverlay()
 void VelmorEditor::showHelp()
 {
     helpOverlay = std::make_unique<ui::HelpOverlay> ([this] { closeHelpLater(); });
+    ui::leaveKeyboardToTextFields (*helpOverlay);
     content->addAndMakeVisible (*helpOverlay);
     helpOverlay->setBounds (content->getLocalBounds());
     helpOverlay->toFront (false);
@@ -438,8 +484,12 @@ void VelmorEditor::closeSaveOverlayLater()
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VelmorEditor> (this),
                                       closing = saveOverlay.get()]
                                      {
-                                         if (safe != nullptr && safe->saveOverlay.get() == closing)
-                                             safe->saveOverlay.reset();
+                                         if (safe == nullptr || safe->saveOverlay.get() != closing)
+                                             return;
+                                         // The name field lets go of the keyboard first, or its
+                                         // removal would hand it to the next control that takes it.
+                                         safe->saveOverlay->giveAwayKeyboardFocus();
+                                         safe->saveOverlay.reset();
                                      });
 }
 

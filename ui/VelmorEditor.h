@@ -4,12 +4,15 @@
 // vertical-blank callback steps the spectrum picture and ticks the column, the visible page,
 // the header and the status values, faster while the user interacts; a 250 ms timer turns
 // each finished mouse gesture into one undo entry. It listens to the mouse events of all its
-// children to show hover help in the status strip, and shows notices and the overlays.
+// children to show hover help in the status strip, shows notices and the overlays, and decides
+// where the keyboard goes (HostKeyboard.h): to a text field while one is edited, else to the
+// host.
 #pragma once
 
 #include "processor/VelmorProcessor.h"
 #include "ui/FinishedGesture.h"
 #include "ui/HelpOverlay.h"
+#include "ui/HostKeyboard.h"
 #include "ui/SaveOverlay.h"
 #include "ui/Typefaces.h"
 #include "ui/VelmorLookAndFeel.h"
@@ -33,7 +36,8 @@ namespace ui
 
 class VelmorEditor final : public juce::AudioProcessorEditor,
                            public juce::Timer,
-                           public ui::FinishedGestureSink
+                           public ui::FinishedGestureSink,
+                           private juce::FocusChangeListener
 {
 public:
     class Content;
@@ -80,6 +84,7 @@ public:
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent&) override {}
+    void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
@@ -92,8 +97,12 @@ public:
     void noteFinishedGesture() noexcept override { gesturePending = true; }
     /** A press elsewhere committed a typed value: its undo entry now, before the press acts. */
     void commitFinishedGesture() override;
-    /** Every 250 ms: the undo entry of a finished gesture and a chosen scale's start-file write. */
+    /** Every 250 ms: the undo entry of a finished gesture, a chosen scale's start-file write,
+        and the host's keyboard. */
     void timerCallback() override;
+
+    /** The text field being edited: the save overlay's name field or an open value field. */
+    [[nodiscard]] juce::TextEditor* getTypingField() const;
 
     [[nodiscard]] Content& getContent() noexcept { return *content; }
 
@@ -113,6 +122,10 @@ private:
     /** Holds the keyboard focus while the spectrum picture has a pinned side (for Escape),
         and lets it go once nothing is pinned. */
     void followSpectrumPin();
+    /** A typing field keeps the keyboard inside the editor; the host gets it when the editor
+        has no use for it. */
+    void globalFocusChanged (juce::Component* focused) override;
+    void followKeyboard();
 
     VelmorProcessor& processor;
     std::shared_ptr<ui::Typefaces> typefaces;
@@ -135,6 +148,7 @@ private:
         32-bit difference, so it survives the counter's wrap-around. */
     juce::uint32 noticeUntil = 0;
     juce::String lastStatusText;
+    ui::HostKeyboard hostKeyboard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmorEditor)
 };
