@@ -14,6 +14,9 @@ public:
     virtual ~FinishedGestureSink() = default;
     /** A gesture finished without the mouse: its undo entry is due. */
     virtual void noteFinishedGesture() noexcept = 0;
+    /** A press is about to start another gesture: the undo entry of one that finished is
+        made now, so that the two never share an entry. */
+    virtual void commitFinishedGesture() = 0;
 };
 
 /** Tells the nearest sink above `from`, if any, that a gesture finished. */
@@ -21,5 +24,12 @@ inline void noteFinishedGesture (juce::Component& from) noexcept
 {
     if (auto* sink = from.findParentComponentOfClass<FinishedGestureSink>())
         sink->noteFinishedGesture();
+}
+
+/** Tells the nearest sink above `from`, if any, to make a finished gesture's entry now. */
+inline void commitFinishedGesture (juce::Component& from)
+{
+    if (auto* sink = from.findParentComponentOfClass<FinishedGestureSink>())
+        sink->commitFinishedGesture();
 }
 } // namespace velmor::ui

@@ -120,14 +120,15 @@ void wireValueEntry (juce::TextEditor& editor, std::function<void (bool)> finish
 {
     editor.onReturnKey = [finish] { finish (true); };
     editor.onEscapeKey = [finish] { finish (false); };
-    editor.onFocusLost = [finish] { finish (true); };
 }
 
 void finishValueEntry (juce::Slider& slider, juce::RangedAudioParameter* p, std::unique_ptr<juce::TextEditor>& entry, bool commit)
 {
-    if (entry == nullptr)
-        return;
+    if (entry == nullptr || ! entry->onReturnKey)
+        return; // not open, or finished already
 
+    // Finished once: Return, Escape, a press elsewhere and a focus loss must not act again.
+    endValueEntry (*entry);
     if (commit && p != nullptr && readTypedValue (*p, entry->getText()).has_value())
         setValueAsGesture (slider, *p, valueFromText (slider, *p, entry->getText()));
 

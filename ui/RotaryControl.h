@@ -46,10 +46,11 @@ void setValueAsGesture (juce::Slider& slider, juce::RangedAudioParameter& p, dou
 /** The value a typed text means in real units, snapped; the current value when it means none. */
 [[nodiscard]] double valueFromText (const juce::Slider& slider, const juce::RangedAudioParameter& p, const juce::String& text);
 
-/** Return and focus loss finish with commit, Escape without. */
+/** Return (and what the field treats as Return: a press elsewhere, a lasting focus loss)
+    finishes with commit, Escape without. */
 void wireValueEntry (juce::TextEditor& editor, std::function<void (bool)> finish);
 
-/** Commits the editor's text as one gesture when commit is set and it means a value, then
-    removes the editor one message later (the member is cleared before the editor goes). */
+/** Ends the field (once), commits its text as one gesture when commit is set and it means a
+    value, then removes the field one message later (the member is cleared before it goes). */
 void finishValueEntry (juce::Slider& slider, juce::RangedAudioParameter* p, std::unique_ptr<juce::TextEditor>& entry, bool commit);
 } // namespace velmor::ui::rotary

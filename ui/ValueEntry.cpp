@@ -1,5 +1,6 @@
 #include "ui/ValueEntry.h"
 
+#include "ui/FinishedGesture.h"
 #include "ui/VelmorLookAndFeel.h"
 
 #include <cmath>
@@ -26,22 +27,89 @@ void showPopupMenu (juce::PopupMenu& menu, juce::Component& target, std::functio
     menu.showMenuAsync (options, std::move (onResult));
 }
 
+ValueEntryField::ValueEntryField() = default;
+
+ValueEntryField::~ValueEntryField()
+{
+    stopTimer();
+}
+
+void ValueEntryField::commit()
+{
+    stopTimer();
+    if (onReturnKey)
+        onReturnKey();
+}
+
+void ValueEntryField::inputAttemptWhenModal()
+{
+    // A press elsewhere: what was typed is committed, its undo entry made, and the press then
+    // goes on to whatever was pressed (the framework delivers it once no field is modal).
+    exitModalState (0);
+    commit();
+    commitFinishedGesture (*this);
+}
+
+void ValueEntryField::focusGained (FocusChangeType cause)
+{
+    stopTimer();
+    juce::TextEditor::focusGained (cause);
+}
+
+void ValueEntryField::focusLost (FocusChangeType cause)
+{
+    juce::TextEditor::focusLost (cause);
+    startTimer (focusLossMs);
+}
+
+void ValueEntryField::timerCallback()
+{
+    stopTimer();
+    if (! hasKeyboardFocus (true))
+        commit();
+}
+
 void openValueEntry (std::unique_ptr<juce::TextEditor>& out, juce::Component& parent, juce::Rectangle<int> bounds,
                      const juce::Font& font, const juce::String& text)
 {
-    auto editor = std::make_unique<juce::TextEditor> (juce::String());
+    auto editor = std::make_unique<ValueEntryField>();
     editor->getProperties().set ("valueEntry", true); // drawn as a pill by the look and feel
     parent.addAndMakeVisible (*editor);
     editor->setBounds (bounds);
     editor->setJustification (juce::Justification::centred);
     editor->setIndents (4, 0);
     editor->setFont (font);
-    editor->setSelectAllWhenFocused (true);
+    // Selected once here: a focus that a host or a window manager takes away and gives back
+    // around a press must not select it all again.
+    editor->setSelectAllWhenFocused (false);
     editor->setText (text, false);
     editor->selectAll();
-    if (editor->isShowing()) // focus needs a window; a parent off screen shows nothing to type into
-        editor->grabKeyboardFocus();
-    out = std::move (editor);
+    out = std::move (editor); // an earlier field goes first, so that this one is the modal one
+    out->enterModalState (false);
+    if (out->isShowing()) // focus needs a window; a parent off screen shows nothing to type into
+        out->grabKeyboardFocus();
+}
+
+void endValueEntry (juce::TextEditor& field)
+{
+    field.onReturnKey = nullptr;
+    field.onEscapeKey = nullptr;
+    field.onFocusLost = nullptr;
+    field.exitModalState (0);
+    // Let go of the keyboard now: a field removed with it would hand it to its parent, which
+    // passes it up to the first control that takes it (in the standalone program a button of
+    // the window, which Return would then press).
+    field.giveAwayKeyboardFocus();
+}
+
+ValueEntryField* findOpenValueEntry (const juce::Component& root)
+{
+    // An open field is the modal component (another window's menu may lie above it).
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+        if (auto* field = dynamic_cast<ValueEntryField*> (modal.getModalComponent (i)); field != nullptr && root.isParentOf (field))
+            return field;
+    return nullptr;
 }
 
 std::optional<float> readTypedValue (const juce::RangedAudioParameter& p, const juce::String& text)

@@ -5,6 +5,7 @@
 #include "ui/EditorContent.h"
 #include "ui/Segmented.h"
 #include "ui/TabBar.h"
+#include "ui/ValueEntry.h"
 #include "ui/views/MotionView.h"
 #include "ui/views/ResponseView.h"
 
@@ -45,13 +46,20 @@ bool isWithin (const juce::Component* c, const juce::Component& outer)
 {
     return c != nullptr && (c == &outer || outer.isParentOf (c));
 }
+
+/** Under a plug-in wrapper the host embeds the editor in a window of its own. */
+bool isEmbedded (juce::AudioProcessor::WrapperType type)
+{
+    return type != juce::AudioProcessor::wrapperType_Undefined && type != juce::AudioProcessor::wrapperType_Standalone;
+}
 } // namespace
 
 VelmorEditor::VelmorEditor (VelmorProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
       typefaces (ui::Typefaces::getShared()),
-      vblank (this, [this] { onVBlank (secondsClock()); })
+      vblank (this, [this] { onVBlank (secondsClock()); }),
+      hostKeyboard (*this, isEmbedded (p.wrapperType))
 {
     ++processor.openEditors;
     setLookAndFeel (&lookAndFeel);
@@ -62,11 +70,7 @@ VelmorEditor::VelmorEditor (VelmorProcessor& p)
 
     auto& header = content->header;
     header.onSavePreset = [this] { showSaveOverlay(); };
-    header.onScale = [this] (float scale)
-    {
-        applyWindowScale (scale);
-        saveScaleWhenWrapped();
-    };
+    header.onScale = [this] (float scale) { chooseWindowScale (scale); };
     header.onGuide = [this] { showHelp(); };
     header.onNotice = [this] (juce::String title, juce::String text) { showNotice (title, text); };
 
@@ -83,6 +87,8 @@ VelmorEditor::VelmorEditor (VelmorProcessor& p)
     applyWindowScale (processor.windowScale.load());
     scaleAtOpen = processor.windowScale.load();
 
+    ui::leaveKeyboardToTextFields (*this);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     updateHoverHelp (nullptr);
     startTimer (250);
 }
@@ -90,6 +96,11 @@ VelmorEditor::VelmorEditor (VelmorProcessor& p)
 VelmorEditor::~VelmorEditor()
 {
     stopTimer();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    // A value still being typed when the window closes is kept, as its own undo entry.
+    if (auto* field = ui::findOpenValueEntry (*this))
+        field->commit();
+    commitFinishedGesture();
     removeMouseListener (this);
     setLookAndFeel (nullptr);
     // The next new instance opens at the size the user left.
@@ -102,6 +113,19 @@ void VelmorEditor::saveScaleWhenWrapped()
 {
     if (processor.wrapperType != juce::AudioProcessor::wrapperType_Undefined)
         saveWindowScale (processor.windowScale.load());
+}
+
+void VelmorEditor::chooseWindowScale (float scale)
+{
+    applyWindowScale (scale);
+    // A host may refuse the size, or answer later with another: the start file gets the scale
+    // the window took once it has answered (resized keeps windowScale to it).
+    if (processor.wrapperType != juce::AudioProcessor::wrapperType_Undefined)
+    {
+        scaleSaveAt = millisecondClock() + scaleAnswerMs;
+        if (scaleSaveAt == 0)
+            scaleSaveAt = 1;
+    }
 }
 
 void VelmorEditor::applyWindowScale (float scale)
@@ -118,10 +142,14 @@ void VelmorEditor::resized()
     if (getWidth() <= 0)
         return;
     // A window at the size the stored scale gives keeps that scale exactly, so that opening
-    // the window leaves the stored state as it was.
-    float scale = static_cast<float> (getWidth()) / static_cast<float> (designWidth);
-    if (const float stored = processor.windowScale.load(); juce::roundToInt (designWidth * stored) == getWidth())
+    // the window leaves the stored state as it was. Any other size shows the content as large
+    // as fits, within the scale limits: a host may set a size no constrainer checked.
+    const float w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
+    float scale = std::min (w / static_cast<float> (designWidth), h / static_cast<float> (designHeight));
+    if (const float stored = processor.windowScale.load();
+        juce::roundToInt (designWidth * stored) == getWidth() && juce::roundToInt (designHeight * stored) == getHeight())
         scale = stored;
+    scale = juce::jlimit (minScale, maxScale, scale);
     processor.windowScale = scale;
 
     if (content != nullptr)
@@ -233,12 +261,70 @@ void VelmorEditor::timerCallback()
         processor.history.push();
         gesturePending = false;
     }
+    if (scaleSaveAt != 0 && static_cast<juce::int32> (millisecondClock() - scaleSaveAt) >= 0)
+    {
+        scaleSaveAt = 0;
+        // A host that kept its window's size has answered with it by now: the editor fills
+        // the window it holds, and that scale is the one stored.
+        if (auto* holder = getParentComponent(); holder != nullptr && isEmbedded (processor.wrapperType)
+                                                 && ! holder->getLocalBounds().isEmpty()
+                                                 && holder->getLocalBounds() != getLocalBounds())
+            setSize (holder->getWidth(), holder->getHeight());
+        saveScaleWhenWrapped();
+    }
+    hostKeyboard.noteHostFocus();
+    followKeyboard();
+}
+
+void VelmorEditor::commitFinishedGesture()
+{
+    if (! gesturePending)
+        return;
+    const auto lock = processor.lockServices();
+    processor.history.push();
+    gesturePending = false;
+}
+
+void VelmorEditor::mouseDown (const juce::MouseEvent&)
+{
+    // The framework's window took the X focus for the press; the host gets it back unless the
+    // press is about to need it.
+    followKeyboard();
 }
 
 void VelmorEditor::mouseUp (const juce::MouseEvent&)
 {
     gesturePending = true;
     followSpectrumPin();
+    followKeyboard();
+}
+
+juce::TextEditor* VelmorEditor::getTypingField() const
+{
+    if (saveOverlay != nullptr)
+        return &saveOverlay->nameField;
+    return ui::findOpenValueEntry (*this);
+}
+
+void VelmorEditor::globalFocusChanged (juce::Component* focused)
+{
+    // The framework's window, when it regains the X focus after a press or a menu, gives the
+    // keyboard back to what had it before (the editor, the standalone program's window), even
+    // when a text field has just opened: the field takes it back. Focus that went to another
+    // window is left there.
+    if (auto* field = getTypingField(); field != nullptr && field->isShowing() && ! field->hasKeyboardFocus (true)
+                                        && (focused == nullptr || focused->getTopLevelComponent() == getTopLevelComponent()))
+        field->grabKeyboardFocus();
+    followKeyboard();
+}
+
+void VelmorEditor::followKeyboard()
+{
+    // A pop-up menu (modal, as an open value field is) closes when the plug-in's windows lose
+    // the keyboard, so it keeps it too.
+    const bool pinned = content != nullptr && content->spectrum.pinnedSide != 0;
+    const bool modal = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+    hostKeyboard.follow (pinned || modal || getTypingField() != nullptr);
 }
 
 void VelmorEditor::followSpectrumPin()
@@ -272,11 +358,13 @@ void VelmorEditor::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWhe
 void VelmorEditor::mouseMove (const juce::MouseEvent& e)
 {
     updateHoverHelp (e.eventComponent);
+    hostKeyboard.noteHostFocus(); // the host's keyboard as it is before a press here
 }
 
 void VelmorEditor::mouseEnter (const juce::MouseEvent& e)
 {
     updateHoverHelp (e.eventComponent);
+    hostKeyboard.noteHostFocus();
 }
 
 void VelmorEditor::updateHoverHelp (juce::Component* hovered)
@@ -383,6 +471,7 @@ void VelmorEditor::showSaveOverlay()
             content->header.refresh();
         },
         [this] { closeSaveOverlayLater(); });
+    ui::leaveKeyboardToTextFields (*saveOverlay);
     content->addAndMakeVisible (*saveOverlay);
     saveOverlay->setBounds (content->getLocalBounds());
     saveOverlay->toFront (false);
@@ -394,6 +483,7 @@ void VelmorEditor::showSaveOverlay()
 void VelmorEditor::showHelp()
 {
     helpOverlay = std::make_unique<ui::HelpOverlay> ([this] { closeHelpLater(); });
+    ui::leaveKeyboardToTextFields (*helpOverlay);
     content->addAndMakeVisible (*helpOverlay);
     helpOverlay->setBounds (content->getLocalBounds());
     helpOverlay->toFront (false);
@@ -405,8 +495,12 @@ void VelmorEditor::closeSaveOverlayLater()
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VelmorEditor> (this),
                                       closing = saveOverlay.get()]
                                      {
-                                         if (safe != nullptr && safe->saveOverlay.get() == closing)
-                                             safe->saveOverlay.reset();
+                                         if (safe == nullptr || safe->saveOverlay.get() != closing)
+                                             return;
+                                         // The name field lets go of the keyboard first, or its
+                                         // removal would hand it to the next control that takes it.
+                                         safe->saveOverlay->giveAwayKeyboardFocus();
+                                         safe->saveOverlay.reset();
                                      });
 }
 

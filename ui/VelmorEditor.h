@@ -1,15 +1,18 @@
 // The plug-in window: holds the editor content at its design size of 1120 x 720 and scales it
-// as a whole to the window (0.6 to 2.0 times, kept in the processor's windowScale and, when the
-// window closes after a change, in the start file). It is the clock of the whole interface: a
+// as a whole to the window (0.6 to 2.0 times, kept in the processor's windowScale and, once the
+// host has answered a change, in the start file). It is the clock of the whole interface: a
 // vertical-blank callback steps the spectrum picture and ticks the column, the visible page,
 // the header and the status values, faster while the user interacts; a 250 ms timer turns
 // each finished mouse gesture into one undo entry. It listens to the mouse events of all its
-// children to show hover help in the status strip, and shows notices and the overlays.
+// children to show hover help in the status strip, shows notices and the overlays, and decides
+// where the keyboard goes (HostKeyboard.h): to a text field while one is edited, else to the
+// host.
 #pragma once
 
 #include "processor/VelmorProcessor.h"
 #include "ui/FinishedGesture.h"
 #include "ui/HelpOverlay.h"
+#include "ui/HostKeyboard.h"
 #include "ui/SaveOverlay.h"
 #include "ui/Typefaces.h"
 #include "ui/VelmorLookAndFeel.h"
@@ -33,7 +36,8 @@ namespace ui
 
 class VelmorEditor final : public juce::AudioProcessorEditor,
                            public juce::Timer,
-                           public ui::FinishedGestureSink
+                           public ui::FinishedGestureSink,
+                           private juce::FocusChangeListener
 {
 public:
     class Content;
@@ -50,6 +54,9 @@ public:
     static constexpr double frameTolerance = 0.002;
     /** A notice owns the status strip this long (ms). */
     static constexpr juce::uint32 noticeMs = 4000;
+    /** A scale chosen from the settings menu is stored this long after the window was asked for
+        it (ms), so that the start file gets the size the host's window took. */
+    static constexpr juce::uint32 scaleAnswerMs = 200;
 
     /** Built only by VelmorProcessor::createEditor (and the tests). */
     explicit VelmorEditor (VelmorProcessor& p);
@@ -57,6 +64,8 @@ public:
 
     /** Clamps the scale to 0.6..2.0, stores it in the processor and sizes the window to it. */
     void applyWindowScale (float scale);
+    /** The settings menu's choice: applied, and stored in the start file once the host answered. */
+    void chooseWindowScale (float scale);
     /** The frame callback, t in seconds. */
     void onVBlank (double timeStamp);
     /** One UI tick, dt in seconds (0.001..0.1). */
@@ -75,6 +84,7 @@ public:
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent&) override {}
+    void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
@@ -85,8 +95,14 @@ public:
     /** A gesture finished without the mouse (a typed value, a menu choice): the timer makes its
         undo entry. */
     void noteFinishedGesture() noexcept override { gesturePending = true; }
-    /** Every 250 ms: the undo entry of a finished gesture. */
+    /** A press elsewhere committed a typed value: its undo entry now, before the press acts. */
+    void commitFinishedGesture() override;
+    /** Every 250 ms: the undo entry of a finished gesture, a chosen scale's start-file write,
+        and the host's keyboard. */
     void timerCallback() override;
+
+    /** The text field being edited: the save overlay's name field or an open value field. */
+    [[nodiscard]] juce::TextEditor* getTypingField() const;
 
     [[nodiscard]] Content& getContent() noexcept { return *content; }
 
@@ -106,6 +122,10 @@ private:
     /** Holds the keyboard focus while the spectrum picture has a pinned side (for Escape),
         and lets it go once nothing is pinned. */
     void followSpectrumPin();
+    /** A typing field keeps the keyboard inside the editor; the host gets it when the editor
+        has no use for it. */
+    void globalFocusChanged (juce::Component* focused) override;
+    void followKeyboard();
 
     VelmorProcessor& processor;
     std::shared_ptr<ui::Typefaces> typefaces;
@@ -120,12 +140,15 @@ private:
     double lastSpectrumTime = 0.0;
     double lastInteractionTime = -10.0;
     bool gesturePending = false;
+    /** Millisecond counter at which a chosen scale is stored; 0 for none. */
+    juce::uint32 scaleSaveAt = 0;
     int tickCountdown = 0;
     float scaleAtOpen = 1.0f;
     /** Millisecond counter until which a notice owns the strip; 0 for none. Compared by signed
         32-bit difference, so it survives the counter's wrap-around. */
     juce::uint32 noticeUntil = 0;
     juce::String lastStatusText;
+    ui::HostKeyboard hostKeyboard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmorEditor)
 };

@@ -489,9 +489,11 @@ TEST_F (HeaderTest, settingsMenuOffersSixSizesWithTheCurrentOneTicked)
 
 TEST_F (HeaderTest, aChosenSizeResizesTheWindowAndGoesInTheStartFile)
 {
-    restartProcessor(); // as a deliverable: the window saves its scale at once
+    restartProcessor(); // as a deliverable: the window saves its scale once the host answered
 
     auto& e = openEditor();
+    juce::uint32 now = 1000;
+    e.millisecondClock = [&now] { return now; };
     constexpr int first = ui::HeaderBar::firstScaleItem;
     const std::pair<int, float> choices[] { { first + 5, 1.5f }, { first, 0.75f }, { first + 3, 1.15f } };
     for (const auto& [id, scale] : choices)
@@ -501,6 +503,8 @@ TEST_F (HeaderTest, aChosenSizeResizesTheWindowAndGoesInTheStartFile)
         EXPECT_EQ (processor->windowScale.load(), scale);
         EXPECT_EQ (e.getWidth(), juce::roundToInt (1120.0f * scale));
         EXPECT_EQ (e.getHeight(), juce::roundToInt (720.0f * scale));
+        now += VelmorEditor::scaleAnswerMs;
+        e.timerCallback();
         EXPECT_NEAR (loadWindowScale(), scale, 1.0e-6f);
     }
     editorHeader().settingsMenuResult (0);

@@ -323,13 +323,6 @@ TEST_F (KnobTest, valueEntryOpensOnDoubleClickOverTheValueWithTheTextSelected)
     EXPECT_EQ (entry->getBounds(), knob.getValueEntryBounds());
     EXPECT_TRUE ((bool) entry->getProperties()["valueEntry"]);
     EXPECT_EQ (entry->getParentComponent(), &knob);
-
-    // Focus loss commits what was typed.
-    entry->setText ("40", false);
-    entry->onFocusLost();
-    testing::runMessages();
-    EXPECT_EQ (knob.getValueEntry(), nullptr);
-    EXPECT_FLOAT_EQ (real ("mix"), 40.0f);
 }
 
 TEST_F (KnobTest, inactiveKnobResetsOnDoubleClickOverItsValue)

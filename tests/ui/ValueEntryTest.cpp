@@ -78,6 +78,47 @@ TEST_F (ValueEntryTest, openValueEntrySetsUpAPillEditorWithTheTextSelected)
     openValueEntry (entry, parent, { 8, 60, 84, 22 }, juce::Font (14.0f), "10 dB"); // replaces it
     EXPECT_NE (entry.get(), first);
     EXPECT_EQ (parent.getNumChildComponents(), 1);
+    EXPECT_TRUE (entry->isCurrentlyModal (false)) << "a press elsewhere would not reach the field first";
+    EXPECT_EQ (findOpenValueEntry (parent), entry.get());
+}
+
+// What the field commits besides Return: a press elsewhere (the framework hands a modal
+// component the press first) at once, a focus loss only once it has lasted, never twice.
+TEST_F (ValueEntryTest, aPressElsewhereAndALastingFocusLossCommitOnce)
+{
+    juce::Component parent;
+    parent.setBounds (0, 0, 100, 100);
+    std::unique_ptr<juce::TextEditor> entry;
+    int commits = 0;
+    const auto open = [&]
+    {
+        openValueEntry (entry, parent, { 8, 60, 84, 22 }, juce::Font (14.0f), "9 dB");
+        entry->onReturnKey = [&] { ++commits; endValueEntry (*entry); };
+        return dynamic_cast<ValueEntryField*> (entry.get());
+    };
+
+    auto* field = open();
+    ASSERT_NE (field, nullptr);
+    field->inputAttemptWhenModal();
+    EXPECT_EQ (commits, 1);
+    EXPECT_FALSE (field->isCurrentlyModal (false)) << "the press would not go on to what was pressed";
+    EXPECT_EQ (findOpenValueEntry (parent), nullptr);
+    field->commit();
+    EXPECT_EQ (commits, 1) << "committed twice";
+
+    // Lost and given back around a press (a host taking the X focus to its window and the
+    // framework's window taking it back): nothing. Lost for good: committed once.
+    field = open();
+    field->focusLost (juce::Component::focusChangedByMouseClick);
+    testing::runMessages (ValueEntryField::focusLossMs / 3);
+    field->focusGained (juce::Component::focusChangedDirectly);
+    testing::runMessages (ValueEntryField::focusLossMs * 2);
+    EXPECT_EQ (commits, 1);
+    field->focusLost (juce::Component::focusChangedByMouseClick);
+    testing::runMessages (ValueEntryField::focusLossMs * 2);
+    EXPECT_EQ (commits, 2);
+    testing::runMessages (ValueEntryField::focusLossMs * 2);
+    EXPECT_EQ (commits, 2);
 }
 } // namespace
 } // namespace velmor::ui

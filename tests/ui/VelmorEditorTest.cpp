@@ -168,13 +168,83 @@ TEST_F (WrappedEditorTest, closingAfterAResizeStoresTheScaleForNewInstances)
     EXPECT_EQ (editor.getWidth(), 1400) << "a new instance opens at the size the user left";
 }
 
-TEST_F (WrappedEditorTest, aScaleFromTheSettingsMenuIsStoredAtOnce)
+/** The window a host puts the editor in: it takes the size the editor asks for, or keeps its
+    own (as a host whose window cannot take that size answers). */
+struct HostWindowStandIn final : public juce::Component
 {
-    auto processor = makeWrapped();
-    VelmorEditor editor (*processor);
-    editor.getContent().header.onScale (1.5f);
-    EXPECT_FLOAT_EQ (loadWindowScale(), 1.5f);
-    EXPECT_EQ (editor.getWidth(), 1680);
+    bool takesTheSize = true;
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (takesTheSize)
+            setSize (child->getWidth(), child->getHeight());
+    }
+};
+
+struct ScaleAnswerCase
+{
+    const char* host;
+    juce::AudioProcessor::WrapperType wrapper;
+    bool takesTheSize;
+    float stored; // the start file's scale once the host answered
+    int width;    // the window's width then
+};
+
+// A scale chosen in the settings menu goes in the start file only once the host has answered,
+// and what goes in is what the window took: a plug-in window the host kept at its size gets
+// the editor back at that size.
+TEST_F (WrappedEditorTest, aScaleFromTheSettingsMenuIsStoredOnceTheHostHasAnswered)
+{
+    for (const auto& c : { ScaleAnswerCase { "standalone", juce::AudioProcessor::wrapperType_Standalone, true, 1.5f, 1680 },
+                           ScaleAnswerCase { "host takes it", juce::AudioProcessor::wrapperType_VST3, true, 1.5f, 1680 },
+                           ScaleAnswerCase { "host keeps its size", juce::AudioProcessor::wrapperType_VST3, false, 1.0f, 1120 } })
+    {
+        SCOPED_TRACE (c.host);
+        startFilePath().deleteFile();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (c.wrapper);
+        VelmorProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        {
+            VelmorEditor editor (processor);
+            juce::uint32 now = 5000;
+            editor.millisecondClock = [&now] { return now; };
+            HostWindowStandIn window;
+            window.setSize (editor.getWidth(), editor.getHeight());
+            window.addAndMakeVisible (editor);
+            window.takesTheSize = c.takesTheSize;
+
+            editor.getContent().header.onScale (1.5f);
+            editor.timerCallback();
+            EXPECT_FLOAT_EQ (loadWindowScale(), 0.0f) << "stored before the host answered";
+            now += VelmorEditor::scaleAnswerMs;
+            editor.timerCallback();
+            EXPECT_FLOAT_EQ (loadWindowScale(), c.stored);
+            EXPECT_EQ (editor.getWidth(), c.width);
+            EXPECT_FLOAT_EQ (processor.windowScale.load(), static_cast<float> (c.width) / 1120.0f);
+            window.removeChildComponent (&editor);
+        }
+        EXPECT_FLOAT_EQ (loadWindowScale(), c.stored) << "closing the window changed the stored scale";
+    }
+}
+
+struct HostSizeCase
+{
+    int width, height;
+    float scale;
+};
+
+// A host may set any size without asking the constrainer: the content is shown as large as
+// fits, and the scale kept for the host and the start file stays within 0.6 to 2.
+TEST_F (EditorTest, aSizeTheHostSetsShowsTheContentAsLargeAsFitsWithinTheScaleLimits)
+{
+    auto& e = openEditor();
+    for (const auto& c : { HostSizeCase { 5000, 300, 0.6f }, HostSizeCase { 1, 1, 0.6f }, HostSizeCase { 5000, 3000, 2.0f },
+                           HostSizeCase { 1400, 2000, 1.25f }, HostSizeCase { 1400, 900, 1.25f } })
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        e.setSize (c.width, c.height);
+        EXPECT_FLOAT_EQ (processor.windowScale.load(), c.scale);
+        EXPECT_EQ (content().getTransform(), juce::AffineTransform::scale (c.scale));
+    }
 }
 
 TEST_F (EditorTest, theProcessorCountsItsOpenEditors)
@@ -672,8 +742,10 @@ TEST_F (EditorTest, theSaveOverlayOpensOverTheContentWithTheCurrentName)
     e.applyWindowScale (2.0f);
     EXPECT_EQ (overlay->getBounds(), juce::Rectangle<int> (0, 0, 1120, 720)) << "design bounds at any scale";
 
+    const juce::Component::SafePointer<ui::SaveOverlay> first (overlay);
     c.header.onSavePreset();
-    EXPECT_NE (EditorProbe::saveOverlay (e), nullptr);
+    EXPECT_EQ (first, nullptr) << "the old overlay is still there";
+    ASSERT_NE (EditorProbe::saveOverlay (e), nullptr);
     EXPECT_EQ (c.getChildren().getLast(), EditorProbe::saveOverlay (e)) << "a new overlay replaces the old one";
 }
 

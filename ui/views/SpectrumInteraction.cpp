@@ -380,7 +380,6 @@ void SpectrumView::showValueEntry (int side)
     valueEditor->getProperties().set ("side", side - 1);
     valueEditor->onReturnKey = [this] { finishValueEntry (true); };
     valueEditor->onEscapeKey = [this] { finishValueEntry (false); };
-    valueEditor->onFocusLost = [this] { finishValueEntry (true); };
     repaint();
 }
 
@@ -389,10 +388,10 @@ void SpectrumView::finishValueEntry (bool commit)
     if (valueEditor == nullptr)
         return;
     auto* editor = valueEditor.get();
-    // Finished once: Return, Escape or the focus loss that follows must not act again.
-    editor->onReturnKey = nullptr;
-    editor->onEscapeKey = nullptr;
-    editor->onFocusLost = nullptr;
+    if (! editor->onReturnKey)
+        return; // finished already
+    // Finished once: Return, Escape, a press elsewhere and a focus loss must not act again.
+    endValueEntry (*editor);
 
     const int side = (int) editor->getProperties()["side"] + 1;
     auto& limit = *parameterOf (side, 1);

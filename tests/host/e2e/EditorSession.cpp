@@ -14,7 +14,7 @@ namespace
 constexpr float designWidth = 1120.0f, designHeight = 720.0f;
 } // namespace
 
-bool runCommand (const juce::String& command, int timeoutMs)
+bool runCommand (const juce::String& command, int timeoutMs, const std::function<void()>& turn)
 {
     juce::ChildProcess child;
     if (! child.start (juce::StringArray { "/bin/sh", "-c", command }, 0))
@@ -30,7 +30,10 @@ bool runCommand (const juce::String& command, int timeoutMs)
             ADD_FAILURE() << "timed out: " << command;
             return false;
         }
-        runMessageLoop (2);
+        if (turn)
+            turn();
+        else
+            runMessageLoop (2);
     }
     return child.getExitCode() == 0;
 }

@@ -9,12 +9,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace velmor::host::e2e
 {
-/** Runs a shell command, the message loop kept turning meanwhile; true when it exits with 0. */
-bool runCommand (const juce::String& command, int timeoutMs = 10000);
+/** Runs a shell command, the message loop kept turning meanwhile (or `turn` called, for a host
+    with a run loop of its own); true when it exits with 0. */
+bool runCommand (const juce::String& command, int timeoutMs = 10000, const std::function<void()>& turn = {});
 
 /** Empty when xdotool, xwd and ImageMagick's convert are there; else what is missing. */
 [[nodiscard]] juce::String missingTools();

@@ -4,6 +4,7 @@
 #include "processor/Parameters.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "tests/ui/views/ViewTestSupport.h"
+#include "ui/ValueEntry.h"
 #include "ui/views/SpectrumView.h"
 
 #include <gtest/gtest.h>
@@ -350,9 +351,11 @@ TEST_F (SpectrumInteractionTest, aTypedLowLimitAboveTheHighOneKeepsThemApart)
     EXPECT_EQ (changingGestures (recorder), 1);
     EXPECT_EQ (recorder.count ("begin"), 1);
 
-    // The editor goes one message later; a focus loss after Return does nothing more.
-    if (auto* e = view->valueEditor.get(); e != nullptr && e->onFocusLost)
-        e->onFocusLost();
+    // The field goes one message later; what else commits it (a press elsewhere, a focus loss
+    // that lasts) does nothing more after Return.
+    auto* field = dynamic_cast<ui::ValueEntryField*> (view->valueEditor.get());
+    ASSERT_NE (field, nullptr);
+    field->commit();
     EXPECT_EQ (recorder.count ("begin"), 1);
     testing::runMessages (30);
     EXPECT_EQ (view->valueEditor, nullptr);
