@@ -50,11 +50,7 @@ VelmorEditor::Content::Content (VelmorProcessor& p)
 
     // The spectrum view draws this backdrop behind its picture: its background layer is made
     // again with it.
-    spectrum.backdrop = &backdrop;
-    spectrum.backdropOffset = { 0.0f, 64.0f };
-    spectrum.backgroundLayer = {};
-    spectrum.layerKey = {};
-    spectrum.repaint();
+    spectrum.setBackdrop (&backdrop, { 0.0f, 64.0f });
 }
 
 VelmorEditor::Content::~Content() = default;
@@ -128,9 +124,9 @@ void VelmorEditor::Content::advanceSpectrum (double dt)
     // The picture spends about 15 % of the time drawing, updates at least 15 times a second
     // while anything moves, and follows a dragged handle at every step.
     double interval = 0.0;
-    if (spectrum.dragSide == 0)
+    if (spectrum.getDragSide() == ui::SpectrumView::noSide)
     {
-        const double x = (spectrum.updateCostMs + spectrum.paintCostMs) * 0.001 / 0.15;
+        const double x = (spectrum.getUpdateCostMs() + spectrum.getPaintCostMs()) * 0.001 / 0.15;
         interval = x >= 0.0 ? juce::jmin (x, 1.0 / 15.0) : 0.0;
     }
     if (interval <= spectrumElapsed + 0.002)

@@ -247,7 +247,7 @@ void VelmorEditor::followSpectrumPin()
     // of its sides is pinned the window holds the focus instead, for Escape to unpin it.
     if (content == nullptr)
         return;
-    const bool pinned = content->spectrum.pinnedSide != 0;
+    const bool pinned = content->spectrum.getPinnedSide() != ui::SpectrumView::noSide;
     setWantsKeyboardFocus (pinned);
     if (pinned && ! hasKeyboardFocus (true))
         grabKeyboardFocus();
@@ -257,7 +257,7 @@ void VelmorEditor::followSpectrumPin()
 
 bool VelmorEditor::keyPressed (const juce::KeyPress& key)
 {
-    if (content == nullptr || key.getKeyCode() != juce::KeyPress::escapeKey || content->spectrum.pinnedSide == 0)
+    if (content == nullptr || key.getKeyCode() != juce::KeyPress::escapeKey || content->spectrum.getPinnedSide() == ui::SpectrumView::noSide)
         return false;
     const bool used = content->spectrum.keyPressed (key);
     followSpectrumPin();

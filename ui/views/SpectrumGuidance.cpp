@@ -295,22 +295,22 @@ void SpectrumView::setRole (bool isKey)
 
 std::pair<juce::String, juce::String> SpectrumView::getHelpUnderMouse() const
 {
-    const juce::String w = hoverSide == 1 ? "Low" : "High";
+    const juce::String w = hoverSide == lowSide ? "Low" : "High";
     switch (hoverPart)
     {
-        case 1:
-            return { w + " limit", "Velmor works only " + juce::String (hoverSide == 1 ? "above" : "below")
+        case limitLine:
+            return { w + " limit", "Velmor works only " + juce::String (hoverSide == lowSide ? "above" : "below")
                                        + " this line. Drag it. Hover shows its fade; click keeps the fade open; "
                                          "scroll changes the fade's width." };
-        case 2:
+        case fadeWidthHandle:
             return { "Fade width", "Drag sideways: how far beyond the limit Velmor fades out. Double-click resets." };
-        case 3:
-        case 4:
+        case softnessHandle:
+        case softnessCurve:
             return { "Fade softness", "Pull the curve up or down: soft shoulders, or a straight ramp. Double-click resets." };
-        default:
+        case fadeRegion:
             break;
     }
-    if (hoverSide != 0)
+    if (hoverSide != noSide)
         return { w + " fade", "Drag the diamond for its width and pull the curve for its softness. Scroll: width. "
                               "Shift-scroll: softness." };
     return { "The picture", "The glowing shape is your music and the fine glowing line is the key. Where the music "

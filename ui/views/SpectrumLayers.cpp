@@ -430,12 +430,12 @@ void SpectrumView::drawLimitLines (juce::Graphics& g, bool activeOnly) const
 {
     const auto plot = plotBounds;
     const float top = plot.getY() + 10.0f, bottom = plot.getBottom() - 22.0f;
-    for (int side = 1; side <= 2; ++side)
+    for (const auto side : { lowSide, highSide })
     {
         if (activeOnly && ! isActiveSide (side))
             continue;
-        const float limit = getRealValue (side == 1 ? *focusLo : *focusHi);
-        const bool atStop = side == 1 ? limit <= 20.5f : limit >= 20400.0f;
+        const float limit = getRealValue (side == lowSide ? *focusLo : *focusHi);
+        const bool atStop = side == lowSide ? limit <= 20.5f : limit >= 20400.0f;
         const float alpha = activeOnly ? 0.55f : (atStop ? 0.08f : 0.3f);
         const float x = juce::jlimit (plot.getX(), plot.getRight(), frequencyToX (limit));
         g.setGradientFill (juce::ColourGradient (Palette::text.withAlpha (0.0f), x, top,

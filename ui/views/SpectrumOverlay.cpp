@@ -74,9 +74,11 @@ void SpectrumView::paintOverlays (juce::Graphics& g, juce::Rectangle<int> clip, 
         g.drawImageTransformed (haloImage, juce::AffineTransform::scale (1.0f / s).translated (at.x, at.y));
     }
 
-    bool handlesTouched = full || activeSide() != 0;
-    for (int side = 1; side <= 2 && ! handlesTouched; ++side)
+    bool handlesTouched = full || activeSide() != noSide;
+    for (const auto side : { lowSide, highSide })
     {
+        if (handlesTouched)
+            break;
         const auto h = limitHandlePosition (side);
         handlesTouched = clipF.intersects (juce::Rectangle<float> { h.x - 13.0f, h.y - 13.0f, 26.0f, 26.0f })
                       || clipF.intersects (valueLabelBounds[side - 1].expanded (3.0f));
@@ -89,13 +91,13 @@ void SpectrumView::paintOverlays (juce::Graphics& g, juce::Rectangle<int> clip, 
 
     drawStatusLine (g);
 
-    const int side = activeSide();
-    if (side != 0)
+    const Side side = activeSide();
+    if (side != noSide)
         drawFadeDetail (g, side);
 
     drawGuidanceCard (g);
     // The bubble of the limit in hand is read over everything, the card included.
-    if (side != 0)
+    if (side != noSide)
         drawFadeBubble (g, side);
     drawHoverReadout (g);
 }
@@ -112,10 +114,10 @@ void SpectrumView::drawLimitHandles (juce::Graphics& g)
     juce::String texts[2];
     float handleX[2] {};
 
-    for (int side = 1; side <= 2; ++side)
+    for (const auto side : { lowSide, highSide })
     {
-        const float limit = getRealValue (*parameterOf (side, 1));
-        const bool atStop = side == 1 ? limit <= 20.5f : limit >= 20400.0f;
+        const float limit = getRealValue (*parameterOf (side, limitLine));
+        const bool atStop = side == lowSide ? limit <= 20.5f : limit >= 20400.0f;
         const bool active = isActiveSide (side);
         const auto h = limitHandlePosition (side);
         handleX[side - 1] = h.x;
@@ -132,7 +134,7 @@ void SpectrumView::drawLimitHandles (juce::Graphics& g)
 
         texts[side - 1] = formatFrequency (limit);
         const float width = textWidth (font, texts[side - 1]) + 2.0f;
-        const float left = side == 1 ? h.x + 12.0f : h.x - 12.0f - width;
+        const float left = side == lowSide ? h.x + 12.0f : h.x - 12.0f - width;
         labels[side - 1] = { left, h.y - 7.0f, width, 14.0f };
         labelAlpha[side - 1] = active ? 1.0f : (atStop ? 0.45f : 0.95f);
     }
@@ -157,7 +159,7 @@ void SpectrumView::drawLimitHandles (juce::Graphics& g)
 
         if (i == editing)
             continue;
-        g.setColour (isActiveSide (i + 1) ? Palette::text : Palette::textMuted.withAlpha (labelAlpha[i]));
+        g.setColour (isActiveSide (i == 0 ? lowSide : highSide) ? Palette::text : Palette::textMuted.withAlpha (labelAlpha[i]));
         g.drawText (texts[i], r, juce::Justification::centredLeft, false);
     }
 }
@@ -233,15 +235,15 @@ void SpectrumView::drawLegendSwatch (juce::Graphics& g, juce::Rectangle<float>& 
 }
 
 //==============================================================================
-void SpectrumView::drawFadeDetail (juce::Graphics& g, int side)
+void SpectrumView::drawFadeDetail (juce::Graphics& g, Side side)
 {
     const auto& plot = plotBounds;
-    const float limit = getRealValue (*parameterOf (side, 1));
+    const float limit = getRealValue (*parameterOf (side, limitLine));
     const float xl = juce::jlimit (plot.getX(), plot.getRight(), frequencyToX (limit));
     const float xe = fadeEdgeX (side);
     const float top = plot.getY() + 26.0f, bottom = plot.getBottom() - 16.0f;
-    const float width = getRealValue (*parameterOf (side, 2));
-    const float soft = getRealValue (*parameterOf (side, 3)) / 100.0f;
+    const float width = getRealValue (*parameterOf (side, fadeWidthHandle));
+    const float soft = getRealValue (*parameterOf (side, softnessHandle)) / 100.0f;
     const bool flat = width <= 0.02f;
 
     juce::Path curve;
@@ -264,7 +266,7 @@ void SpectrumView::drawFadeDetail (juce::Graphics& g, int side)
         }
     }
 
-    const auto partActive = [this, side] (int part)
+    const auto partActive = [this, side] (Part part)
     {
         return (hoverSide == side && hoverPart == part) || (dragSide == side && dragPart == part);
     };
@@ -281,19 +283,19 @@ void SpectrumView::drawFadeDetail (juce::Graphics& g, int side)
                                                                Palette::accent.withAlpha ((juce::uint8) 0), bottom));
             g.fillPath (area);
         }
-        const bool curveActive = partActive (4);
+        const bool curveActive = partActive (softnessCurve);
         const float strokeWidth = curveActive ? 1.8f : 1.4f;
         const auto colour = curveActive ? Palette::text : Palette::text.withAlpha ((juce::uint8) 0xd9);
         strokeGlowFill (g, curve, juce::FillType (colour), strokeWidth, (7.0f - strokeWidth) * 0.75f,
                         std::min ((curveActive ? 0.08f : 0.04f) * 2.4f, 1.0f), 6, true);
 
         const auto fadeHandle = fadeHandlePosition (side);
-        drawHandleMarker (g, fadeHandle, true, partActive (2));
+        drawHandleMarker (g, fadeHandle, true, partActive (fadeWidthHandle));
         const auto softHandle = softnessHandlePosition (side);
         if (! flat)
-            drawHandleMarker (g, softHandle, false, partActive (3));
+            drawHandleMarker (g, softHandle, false, partActive (softnessHandle));
 
-        if (dragSide == 0)
+        if (dragSide == noSide)
         {
             const auto font = captionFont();
             const float w = textWidth (font, "Fade") + 2.0f;
@@ -310,23 +312,23 @@ void SpectrumView::drawFadeDetail (juce::Graphics& g, int side)
 }
 
 //==============================================================================
-SpectrumView::FadeBubble SpectrumView::fadeBubble (int side) const
+SpectrumView::FadeBubble SpectrumView::fadeBubble (Side side) const
 {
     const auto& plot = plotBounds;
-    const float limit = getRealValue (*parameterOf (side, 1));
+    const float limit = getRealValue (*parameterOf (side, limitLine));
     const float xl = juce::jlimit (plot.getX(), plot.getRight(), frequencyToX (limit));
-    const float width = getRealValue (*parameterOf (side, 2));
-    const float soft = getRealValue (*parameterOf (side, 3)) / 100.0f;
+    const float width = getRealValue (*parameterOf (side, fadeWidthHandle));
+    const float soft = getRealValue (*parameterOf (side, softnessHandle)) / 100.0f;
 
     FadeBubble b;
-    b.title = side == 1 ? "Low limit" : "High limit";
+    b.title = side == lowSide ? "Low limit" : "High limit";
     b.value = formatFrequency (limit);
     b.detail = width <= 0.02f ? juce::String ("No fade: a hard edge")
                               : "Fades over " + formatParameterValue ("edgelo", width, true) + ", softness "
                                     + juce::String (juce::roundToInt (soft * 100.0f)) + " %";
     const float bubbleWidth = std::max (textWidth (bubbleDetailFont(), b.detail),
                                         textWidth (bubbleTitleFont(), b.title + "    " + b.value)) + 36.0f;
-    float left = side == 1 ? xl + 16.0f : xl - 16.0f - bubbleWidth;
+    float left = side == lowSide ? xl + 16.0f : xl - 16.0f - bubbleWidth;
     if (left < plot.getX() + 4.0f)
         left = xl + 16.0f;
     if (left + bubbleWidth > plot.getRight() - 4.0f)
@@ -336,7 +338,7 @@ SpectrumView::FadeBubble SpectrumView::fadeBubble (int side) const
     return b;
 }
 
-void SpectrumView::drawFadeBubble (juce::Graphics& g, int side)
+void SpectrumView::drawFadeBubble (juce::Graphics& g, Side side)
 {
     // Which limit, where, and how it fades.
     const auto b = fadeBubble (side);
@@ -379,20 +381,20 @@ void SpectrumView::drawHandleMarker (juce::Graphics& g, juce::Point<float> centr
     g.strokePath (marker, juce::PathStrokeType (1.4f));
 }
 
-juce::Rectangle<float> SpectrumView::handleCaptionBounds (int side, juce::Point<float> handle, const juce::String& text) const
+juce::Rectangle<float> SpectrumView::handleCaptionBounds (Side side, juce::Point<float> handle, const juce::String& text) const
 {
     const float w = textWidth (captionFont(), text) + 2.0f;
     const auto& plot = plotBounds;
     const float leftOf = handle.x - 12.0f - w, rightOf = handle.x + 12.0f;
-    float x = side == 1 ? leftOf : rightOf;
-    if (side == 1 && x < plot.getX() + 2.0f)
+    float x = side == lowSide ? leftOf : rightOf;
+    if (side == lowSide && x < plot.getX() + 2.0f)
         x = rightOf;
-    else if (side == 2 && x + w > plot.getRight() - 2.0f)
+    else if (side == highSide && x + w > plot.getRight() - 2.0f)
         x = leftOf;
     return { x, handle.y - 6.0f - 6.0f, w, 12.0f };
 }
 
-void SpectrumView::drawHandleCaption (juce::Graphics& g, int side, juce::Point<float> handle, const juce::String& text)
+void SpectrumView::drawHandleCaption (juce::Graphics& g, Side side, juce::Point<float> handle, const juce::String& text)
 {
     g.setFont (captionFont());
     g.setColour (Palette::textMuted);
@@ -429,7 +431,7 @@ void SpectrumView::drawHoverReadout (juce::Graphics& g)
 {
     const auto& plot = plotBounds;
     const auto m = lastMousePosition;
-    if (! mouseOver || hoverSide != 0 || dragSide != 0 || ! plot.contains (m))
+    if (! mouseOver || hoverSide != noSide || dragSide != noSide || ! plot.contains (m))
         return;
 
     g.setGradientFill (juce::ColourGradient::vertical (Palette::text.withAlpha ((juce::uint8) 0), plot.getY(),
