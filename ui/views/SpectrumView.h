@@ -380,6 +380,16 @@ private:
     /** A side is active when it is hovered, dragged or pinned. */
     [[nodiscard]] bool isActiveSide (Side side) const noexcept;
 
+    // The steps of renderPicture (SpectrumPicture.cpp)
+    /** The scale, rows and glows' reach of a render whose jobs have these kernels. */
+    [[nodiscard]] RenderReach renderReach (const ColumnJob& job, int height) const noexcept;
+    /** Column c's lines, glows and shading, key line style and rows; keySegment follows the
+        key line's points over the columns. */
+    [[nodiscard]] ColumnShape shapeColumn (int c, const RenderReach& render, size_t& keySegment) const noexcept;
+    /** Fills job with column c's pixel pointers, rows and fixed-point strengths and colours. */
+    void fillColumnJob (ColumnJob& job, const ColumnShape& shape, int c, const PictureImages& images,
+                        bool fadeProfile) const noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumView)
 };
 } // namespace velmor::ui
