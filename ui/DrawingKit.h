@@ -45,7 +45,7 @@ struct HelpLineLayout
 };
 
 // The smallest size of the help line: the editor's smallest text (its captions, 9.5 pt).
-inline constexpr float helpLineSmallest = 11.503906f; // 9.5 x 1.2109375
+inline constexpr float helpLineSmallest = fontHeight::size9_5;
 
 [[nodiscard]] HelpLineLayout layoutHelpLine (const juce::String& title, const juce::String& text,
                                              juce::Rectangle<float> area, float height,

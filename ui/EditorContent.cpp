@@ -11,8 +11,8 @@ namespace velmor
 {
 namespace
 {
-constexpr float statusFontHeight = 12.714844f; // 10.5 design size
-constexpr float helpFontHeight = 13.925781f;   // 11.5 design size
+constexpr float statusFontHeight = ui::fontHeight::size10_5;
+constexpr float helpFontHeight = ui::fontHeight::size11_5;
 constexpr float emptySegmentWidth = 18.0f;
 
 juce::Font valuesFont() { return ui::makeFont (statusFontHeight, ui::regular, 0.0f, true); }

@@ -76,7 +76,7 @@ void HeaderBar::PresetBox::paint (juce::Graphics& g)
 {
     const float w = static_cast<float> (getWidth());
     drawCapsText (g, "Preset", { 0.0f, 7.0f, w, 14.0f }, juce::Justification::centred,
-                  isMouseOver() ? Palette::textMuted : Palette::textDim, 11.503906f);
+                  isMouseOver() ? Palette::textMuted : Palette::textDim, fontHeight::size9_5);
 
     const auto font = nameFont();
     const float m = font.getStringWidthFloat (text);
@@ -110,7 +110,7 @@ void HeaderBar::ABButton::paintButton (juce::Graphics& g, bool highlighted, bool
         g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (10)));
         g.fillRoundedRectangle (r, corner);
     }
-    g.setFont (makeFont (13.925781f, medium, 0.02f, false));
+    g.setFont (makeFont (fontHeight::size11_5, medium, 0.02f, false));
     g.setColour (selected ? Palette::text : highlighted ? Palette::textMuted : Palette::textDim);
     g.drawText (getButtonText(), r, juce::Justification::centred, false);
 }

@@ -109,7 +109,7 @@ void setKnobDiameters (const std::vector<Knob*>& knobs)
 
 void drawSectionHeader (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)
 {
-    const auto font = makeFont (13.925781f, medium);
+    const auto font = makeFont (fontHeight::size11_5, medium);
     g.setFont (font);
     g.setColour (Palette::textMuted);
     g.drawText (text, area, juce::Justification::centred, false);

@@ -14,7 +14,7 @@ namespace velmor::ui
 namespace
 {
 constexpr float kLowestDb = -84.0f;        // the level axis runs from here to 0 dB
-constexpr float kLabelFontHeight = 12.714844f;
+constexpr float kLabelFontHeight = fontHeight::size10_5;
 constexpr float kCaptionGap = 6.0f;        // the least room between "Full strength" and a label
 
 juce::Font labelFont() { return makeFont (kLabelFontHeight, regular, 0.0f, true); }

@@ -29,7 +29,7 @@ float rawValue (juce::AudioProcessorValueTreeState& tree, const char* id)
 }
 
 /** The role buttons' captions and the status line's text. */
-juce::Font captionFont() { return makeFont (13.925781f, medium); }
+juce::Font captionFont() { return makeFont (fontHeight::size11_5, medium); }
 } // namespace
 
 const juce::String& getDialoguePresetName()
@@ -173,7 +173,7 @@ juce::Rectangle<float> SpectrumView::layoutGuidanceCard (const Guidance& g, juce
     juce::AttributedString text;
     text.setJustification (juce::Justification::centredTop);
     text.setWordWrap (juce::AttributedString::byWord);
-    text.append (g.text, makeFont (14.53125f, regular), Palette::textMuted);
+    text.append (g.text, makeFont (fontHeight::size12, regular), Palette::textMuted);
     layoutBalanced (layout, text, std::min (560.0f, plotBounds.getWidth() - 120.0f));
 
     const float width = std::max (layout.getWidth(), g.showRoleButtons ? 400.0f : 360.0f);
@@ -199,7 +199,7 @@ void SpectrumView::drawGuidanceCard (juce::Graphics& g)
     drawCard (g, card, 18.0f, 0.9f);
 
     auto area = r;
-    g.setFont (makeFont (23.007813f, light));
+    g.setFont (makeFont (fontHeight::size19, light));
     g.setColour (Palette::text.withAlpha ((juce::uint8) 0xf0));
     g.drawText (shownGuidance.title, area.removeFromTop (std::min (area.getHeight(), 30.0f)), juce::Justification::centred,
                 false);

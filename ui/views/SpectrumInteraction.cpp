@@ -380,7 +380,7 @@ void SpectrumView::showValueEntry (Side side)
 
     auto& limit = *parameterOf (side, limitLine);
     const auto text = formatParameterValue (limit.getParameterID(), getRealValue (limit), true);
-    openValueEntry (valueEditor, *this, box, makeFont (13.925781f, medium, 0.0f, true), text);
+    openValueEntry (valueEditor, *this, box, makeFont (fontHeight::size11_5, medium, 0.0f, true), text);
     valueEditor->getProperties().set ("side", side - 1);
     valueEditor->onReturnKey = [this] { finishValueEntry (true); };
     valueEditor->onEscapeKey = [this] { finishValueEntry (false); };

@@ -416,7 +416,7 @@ void SpectrumView::drawGrid (juce::Graphics& g) const
     g.setGradientFill (baseline);
     g.fillRect (juce::Rectangle<float> (plot.getX(), plot.getBottom(), plot.getWidth(), 1.0f));
 
-    g.setFont (makeFont (12.714844f, regular, 0.0f, true));
+    g.setFont (makeFont (fontHeight::size10_5, regular, 0.0f, true));
     g.setColour (Palette::textDim);
     constexpr std::pair<float, const char*> labels[9] { { 30.0f, "30" },    { 50.0f, "50" },   { 100.0f, "100" },
                                                         { 200.0f, "200" },  { 500.0f, "500" }, { 1000.0f, "1k" },

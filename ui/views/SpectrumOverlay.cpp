@@ -19,9 +19,9 @@ const juce::Colour handleFill { 0xff05070cu };
 
 float textWidth (const juce::Font& font, const juce::String& text) { return font.getStringWidthFloat (text); }
 
-juce::Font captionFont() { return makeFont (12.714844f, regular); }
-juce::Font bubbleTitleFont() { return makeFont (13.925781f, medium, 0.0f, true); }
-juce::Font bubbleDetailFont() { return makeFont (13.925781f, regular, 0.0f, true); }
+juce::Font captionFont() { return makeFont (fontHeight::size10_5, regular); }
+juce::Font bubbleTitleFont() { return makeFont (fontHeight::size11_5, medium, 0.0f, true); }
+juce::Font bubbleDetailFont() { return makeFont (fontHeight::size11_5, regular, 0.0f, true); }
 
 /** The legend's halo: a dark disc, strongest at its middle, dithered, premultiplied. */
 juce::Image makeHaloImage (float s)
@@ -107,7 +107,7 @@ void SpectrumView::drawLimitHandles (juce::Graphics& g)
 {
     drawLimitLines (g, true);
 
-    const auto font = makeFont (12.714844f, medium, 0.0f, true);
+    const auto font = makeFont (fontHeight::size10_5, medium, 0.0f, true);
     const auto& plot = plotBounds;
     juce::Rectangle<float> labels[2];
     float labelAlpha[2] {};
@@ -169,24 +169,24 @@ void SpectrumView::drawLegend (juce::Graphics& g)
 {
     const auto b = legendBounds;
     drawCapsText (g, "Deepest cut", b.withHeight (std::min (b.getHeight(), 14.0f)), juce::Justification::centredLeft,
-                  Palette::textDim, 11.503906f);
+                  Palette::textDim, fontHeight::size9_5);
 
     const bool cutting = shownDeepestCutDb > 0.05f;
     const auto number = cutting ? minusSign() + juce::String (shownDeepestCutDb, 1) : juce::String ("0.0");
-    const auto numberFont = makeFont (41.171875f, light, -0.01f, true);
+    const auto numberFont = makeFont (fontHeight::size34, light, -0.01f, true);
     const int x = juce::roundToInt (b.getX() - 1.0f);
     const int baseline = juce::roundToInt (b.getY() + 14.0f + 38.0f);
     g.setFont (numberFont);
     g.setColour (cutting ? Palette::text : Palette::textMuted);
     g.drawSingleLineText (number, x, baseline);
 
-    const auto unitFont = makeFont (15.742188f, regular);
+    const auto unitFont = makeFont (fontHeight::size13, regular);
     g.setFont (unitFont);
     g.setColour (Palette::textMuted);
     g.drawSingleLineText ("dB", x + juce::roundToInt (textWidth (numberFont, number) + 4.0f), baseline);
 
     auto row = juce::Rectangle<float> (b.getX(), b.getY() + 68.0f, b.getWidth(), std::min (b.getHeight() - 68.0f, 14.0f));
-    g.setFont (makeFont (13.3203125f, regular));
+    g.setFont (makeFont (fontHeight::size11, regular));
     drawLegendSwatch (g, row, 0, "Music");
     drawLegendSwatch (g, row, 1, sources.sendersHeard.load (std::memory_order_relaxed) > 0 ? "Key and Link" : "Key");
     drawLegendSwatch (g, row, 2, "Room");
@@ -440,8 +440,8 @@ void SpectrumView::drawHoverReadout (juce::Graphics& g)
 
     const float f = xToFrequency (m.x);
     const auto lines = hoverReadoutLines (f);
-    const auto strong = makeFont (13.925781f, medium, 0.0f, true);
-    const auto plain = makeFont (13.925781f, regular, 0.0f, true);
+    const auto strong = makeFont (fontHeight::size11_5, medium, 0.0f, true);
+    const auto plain = makeFont (fontHeight::size11_5, regular, 0.0f, true);
     const float width = std::max ({ textWidth (strong, lines[0]), textWidth (plain, lines[1]), textWidth (plain, lines[2]) })
                       + 36.0f;
     float left = m.x + 16.0f;

@@ -13,6 +13,7 @@
 
 #include "engine/BandLayout.h"
 #include "engine/EngineDisplay.h"
+#include "ui/FontHeights.h"
 #include "ui/HostProfile.h"
 #include "ui/PillButton.h"
 #include "ui/Segmented.h"
@@ -276,7 +277,7 @@ private:
     /** Raw values of the parameters the hash covers, in its order. */
     std::array<std::atomic<float>*, 11> hashedParameters {};
 
-    Segmented listenSelector { *sources.parameters.getParameter ("listen"), listenLabels(), 13.925781f };
+    Segmented listenSelector { *sources.parameters.getParameter ("listen"), listenLabels(), fontHeight::size11_5 };
     PillButton keyRoleButton { "This is the dialogue" };
     PillButton musicRoleButton { "This is the music" };
     /** The host's words for the guidance: this process's host; tests put others in. */
