@@ -57,6 +57,11 @@ void drawHelpLine (juce::Graphics& g, const juce::String& title, const juce::Str
 // Lays text out at width with its lines about equally long (never more lines than at width).
 void layoutBalanced (juce::TextLayout& out, const juce::AttributedString& text, float width);
 
+// Word-wrapped text whose ink block (its glyphs' outlines, not their advance boxes) is placed
+// in the area by the justification.
+void drawParagraph (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float fontHeight,
+                    juce::Colour colour, juce::Justification justification);
+
 // "440 Hz", "1 kHz", "2.25 kHz", "15.5 kHz".
 [[nodiscard]] juce::String formatFrequency (float hz);
 

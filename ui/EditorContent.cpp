@@ -3,6 +3,7 @@
 #include "processor/Parameters.h"
 #include "ui/Colours.h"
 #include "ui/DrawingKit.h"
+#include "ui/ParameterAccess.h"
 #include "ui/Typefaces.h"
 
 #include <cmath>
@@ -16,12 +17,6 @@ constexpr float helpFontHeight = ui::fontHeight::size11_5;
 constexpr float emptySegmentWidth = 18.0f;
 
 juce::Font valuesFont() { return ui::makeFont (statusFontHeight, ui::regular, 0.0f, true); }
-
-float rawValue (const VelmorProcessor& p, const char* id)
-{
-    const auto* v = p.parameters.getRawParameterValue (id);
-    return v != nullptr ? v->load() : 0.0f;
-}
 } // namespace
 
 VelmorEditor::Content::Content (VelmorProcessor& p)
@@ -139,8 +134,9 @@ void VelmorEditor::Content::advanceSpectrum (double dt)
 juce::String VelmorEditor::Content::latencyText() const
 {
     // A sender in a Link group adds no lookahead.
-    const bool sending = rawValue (processor, ids::link) > 0.5f && rawValue (processor, ids::linkrole) > 0.5f;
-    const float ms = sending ? 0.0f : rawValue (processor, ids::lookahead);
+    const auto& tree = processor.parameters;
+    const bool sending = ui::readRawValue (tree, ids::link) > 0.5f && ui::readRawValue (tree, ids::linkrole) > 0.5f;
+    const float ms = sending ? 0.0f : ui::readRawValue (tree, ids::lookahead);
     return juce::String (ms, 1) + " ms";
 }
 

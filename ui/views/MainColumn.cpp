@@ -5,7 +5,7 @@
 #include "processor/VelmorProcessor.h"
 #include "ui/DrawingKit.h"
 #include "ui/Help.h"
-#include "ui/pages/Page.h"
+#include "ui/ParameterAccess.h"
 #include "ui/views/KeyScore.h"
 
 #include <algorithm>
@@ -223,13 +223,9 @@ bool MainColumn::keyOutsideLimits (double dt, bool& below)
         if (best >= 0 && bestScore > -110.0f)
         {
             const float f = dsp::bandCentreHz (best);
-            const float lo = getParamValue (processor, ids::focuslo);
-            const float w = dsp::focusWeight (f, lo, getParamValue (processor, ids::focushi),
-                                              getParamValue (processor, ids::edgelo), getParamValue (processor, ids::edgehi),
-                                              getParamValue (processor, ids::smoothlo) / 100.0f,
-                                              getParamValue (processor, ids::smoothhi) / 100.0f);
-            counting = w < 0.5f;
-            below = f < lo;
+            const auto focus = readFocusShape (processor.parameters);
+            counting = focus.weightAt (f) < 0.5f;
+            below = f < focus.lo;
         }
     }
     outsideLimitsTime = counting ? outsideLimitsTime + dt : 0.0;

@@ -22,12 +22,6 @@ bool operator== (const Guidance& a, const Guidance& b)
     return a.title == b.title && a.text == b.text && a.showRoleButtons == b.showRoleButtons;
 }
 
-float rawValue (juce::AudioProcessorValueTreeState& tree, const char* id)
-{
-    auto* raw = tree.getRawParameterValue (id);
-    return raw != nullptr ? raw->load (std::memory_order_relaxed) : 0.0f;
-}
-
 /** The role buttons' captions and the status line's text. */
 juce::Font captionFont() { return makeFont (fontHeight::size11_5, medium); }
 } // namespace
@@ -81,8 +75,8 @@ void SpectrumView::setRoleHelp()
 Guidance SpectrumView::computeGuidance() const
 {
     auto& tree = sources.parameters;
-    const int link = juce::jlimit (0, 4, (int) rawValue (tree, ids::link));
-    const bool sending = link > 0 && rawValue (tree, ids::linkrole) > 0.5f;
+    const int link = juce::jlimit (0, 4, (int) readRawValue (tree, ids::link));
+    const bool sending = link > 0 && readRawValue (tree, ids::linkrole) > 0.5f;
     const auto& profile = *hostProfile;
     const auto group = linkGroupChoices()[link];
 
@@ -214,13 +208,13 @@ void SpectrumView::drawGuidanceCard (juce::Graphics& g)
 std::pair<juce::String, juce::Colour> SpectrumView::statusLineText() const
 {
     auto& tree = sources.parameters;
-    if (rawValue (tree, ids::bypass) > 0.5f)
+    if (readRawValue (tree, ids::bypass) > 0.5f)
         return { "Bypassed", Palette::amber };
 
-    const int listen = (int) rawValue (tree, ids::listen);
+    const int listen = (int) readRawValue (tree, ids::listen);
     const auto dot = listen == 1 ? Palette::lilac : (listen == 2 ? Palette::textBright : Palette::accent);
-    const int link = juce::jlimit (0, 4, (int) rawValue (tree, ids::link));
-    if (link > 0 && rawValue (tree, ids::linkrole) > 0.5f)
+    const int link = juce::jlimit (0, 4, (int) readRawValue (tree, ids::link));
+    if (link > 0 && readRawValue (tree, ids::linkrole) > 0.5f)
     {
         const int fed = sources.receiversFed.load (std::memory_order_relaxed);
         const auto receivers = fed <= 0 ? juce::String ("no receiver yet")

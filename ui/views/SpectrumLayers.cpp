@@ -203,15 +203,12 @@ bool SpectrumView::updateLayers (float scale)
 void SpectrumView::computeFadeWeights (float scale)
 {
     const int w = pixelsFor (getWidth(), scale);
-    const float lo = getRealValue (*focusLo), hi = getRealValue (*focusHi);
-    const float edgeLoOct = getRealValue (*edgeLo), edgeHiOct = getRealValue (*edgeHi);
-    const float softLo = getRealValue (*smoothLo) * 0.01f, softHi = getRealValue (*smoothHi) * 0.01f;
+    const auto focus = readFocusShape (sources.parameters);
 
     // What the engine leaves out at each column's frequency: the complement of its own weight.
     fadeWeights.resize ((size_t) w);
     for (int i = 0; i < w; ++i)
-        fadeWeights[(size_t) i] = 1.0f - dsp::focusWeight (xToFrequency (((float) i + 0.5f) / scale), lo, hi,
-                                                          edgeLoOct, edgeHiOct, softLo, softHi);
+        fadeWeights[(size_t) i] = 1.0f - focus.weightAt (xToFrequency (((float) i + 0.5f) / scale));
 
     // Two forward and backward one-pole passes: a time constant of 0.13 octave.
     const float c = std::exp (-1.0f / std::max (0.013f * plotBounds.getWidth() * scale, 1.0f));

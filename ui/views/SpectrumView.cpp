@@ -41,20 +41,6 @@ constexpr const char* hashedIds[11] { ids::stereo,  ids::listen,  ids::bypass,  
                                       ids::edgehi,  ids::smoothlo, ids::smoothhi };
 } // namespace
 
-float getRealValue (juce::RangedAudioParameter& p)
-{
-    const float v = juce::jlimit (0.0f, 1.0f, p.getValue());
-    const auto& range = p.getNormalisableRange();
-    return range.snapToLegalValue (range.convertFrom0to1 (v));
-}
-
-void setRealValue (juce::RangedAudioParameter& p, float x)
-{
-    const auto& range = p.getNormalisableRange();
-    p.setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (x)));
-}
-
-
 //==============================================================================
 SpectrumView::SpectrumView (VelmorProcessor& p)
     : SpectrumView (Sources { p.parameters, p.engine.display, p.sendersHeard, p.receiversFed,

@@ -15,6 +15,7 @@
 #include "engine/EngineDisplay.h"
 #include "ui/FontHeights.h"
 #include "ui/HostProfile.h"
+#include "ui/ParameterAccess.h"
 #include "ui/PillButton.h"
 #include "ui/Segmented.h"
 #include "ui/views/SpectrumLayers.h"
@@ -43,9 +44,9 @@ inline constexpr std::uint64_t hashStart = 0x14650fb0739d0383ull;
 inline constexpr std::uint64_t fnvPrime = 0x100000001b3ull;
 
 /** A parameter's real value: its normalised value clamped to 0..1, converted and snapped. */
-[[nodiscard]] float getRealValue (juce::RangedAudioParameter& p);
+[[nodiscard]] inline float getRealValue (juce::RangedAudioParameter& p) { return readRealValue (&p); }
 /** Sets a parameter to a real value (snapped) and tells the host; opens no change gesture. */
-void setRealValue (juce::RangedAudioParameter& p, float x);
+inline void setRealValue (juce::RangedAudioParameter& p, float x) { writeRealValue (&p, x); }
 
 /** How near the softness handle's centre a press finds it, in view pixels. */
 inline constexpr float softnessHandleReach = 11.0f;
