@@ -148,7 +148,7 @@ void ClarityRing::mouseDrag (const juce::MouseEvent& e)
 
 void ClarityRing::mouseUp (const juce::MouseEvent& e)
 {
-    rotary::release (*this, e);
+    rotary::release (*this, fineDrag, e);
 }
 
 void ClarityRing::mouseDoubleClick (const juce::MouseEvent& e)

@@ -129,7 +129,7 @@ void Knob::mouseDrag (const juce::MouseEvent& e)
 
 void Knob::mouseUp (const juce::MouseEvent& e)
 {
-    rotary::release (*this, e);
+    rotary::release (*this, fineDrag, e);
 }
 
 void Knob::mouseDoubleClick (const juce::MouseEvent& e)

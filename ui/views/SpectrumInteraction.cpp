@@ -1,6 +1,7 @@
 // The spectrum view as the editor of the working range: the geometry of the limit, fade-width
 // and softness handles, the hit test, the mouse, wheel and key handlers and the inline value
-// entry of a limit. Every change is one change gesture on its parameter.
+// entry of a limit. Every change is one change gesture on its parameter: a drag's opens once
+// the drag applies, so that a click (which pins a limit) sends the host nothing.
 #include "ui/views/SpectrumView.h"
 
 #include "engine/Curves.h"
@@ -238,7 +239,7 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
                 grab = grab < 0.5f ? 0.36f : 0.64f;
             softnessGrabPosition = grab;
         }
-        p.beginChangeGesture();
+        gesture.arm ({ &p });
         return;
     }
 
@@ -259,6 +260,7 @@ void SpectrumView::mouseDrag (const juce::MouseEvent& e)
         dragMoved = true;
     if (! dragMoved)
         return;
+    gesture.open();
 
     // The pointer's movement since the press is what moves the value, so a handle grabbed beside
     // its line or centre does not jump to the pointer. With shift it counts a fifth, in whole
@@ -299,12 +301,9 @@ void SpectrumView::mouseDrag (const juce::MouseEvent& e)
 
 void SpectrumView::mouseUp (const juce::MouseEvent&)
 {
-    if (dragSide != noSide && dragPart != fadeRegion)
-    {
-        parameterOf (dragSide, dragPart)->endChangeGesture();
-        if (dragPart == limitLine && ! dragMoved)
-            pinnedSide = pinnedSide == dragSide ? noSide : dragSide;
-    }
+    gesture.end();
+    if (dragSide != noSide && dragPart == limitLine && ! dragMoved)
+        pinnedSide = pinnedSide == dragSide ? noSide : dragSide;
     dragSide = noSide;
     dragPart = fadeRegion;
     repaint();

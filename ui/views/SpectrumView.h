@@ -15,11 +15,11 @@
 #include "engine/EngineDisplay.h"
 #include "ui/FontHeights.h"
 #include "ui/HostProfile.h"
-#include "ui/ParameterAccess.h"
 #include "ui/PillButton.h"
 #include "ui/Segmented.h"
 #include "ui/views/SpectrumLayers.h"
 #include "ui/views/SpectrumPicture.h"
+#include "ui/views/ViewParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -359,6 +359,7 @@ private:
     Side hoverSide = noSide, dragSide = noSide, pinnedSide = noSide;
     Part hoverPart = fadeRegion, dragPart = fadeRegion;
     bool dragMoved = false;
+    DragGesture gesture; // the dragged part's, opened once the drag applies
     float dragStartValue = 0.0f;
     float softnessGrabPosition = 0.25f;
 
