@@ -52,7 +52,7 @@ SpectrumFixture& fixture()
 
 void prepare (SpectrumFixture& fx, float scale)
 {
-    fx.view->backgroundLayer = {};
+    velmor::ui::SpectrumProbe::backgroundLayer (*fx.view) = {};
     showFrame (fx, 0);
     fx.settle (60);
     fx.renderAll (scale);
@@ -79,15 +79,15 @@ void BM_RenderPictureFull (benchmark::State& state)
     renderRepeatedly (state, true);
     // Rows per column: composed from the layers, plain copies of the fill, under the key line.
     const auto& view = *fixture().view;
-    const int lastRow = (int) std::ceil (view.plotBounds.getBottom() * (float) state.range (0));
+    const int lastRow = (int) std::ceil (velmor::ui::SpectrumProbe::plotBounds (view).getBottom() * (float) state.range (0));
     double composed = 0.0, filled = 0.0, key = 0.0;
-    for (const auto& r : view.columnCache)
+    for (const auto& r : velmor::ui::SpectrumProbe::columnCache (view))
     {
         composed += r.end - r.first;
         filled += lastRow - r.end;
         key += r.keyEnd - r.keyFirst;
     }
-    const double columns = (double) view.columnCache.size();
+    const double columns = (double) velmor::ui::SpectrumProbe::columnCache (view).size();
     state.counters["composed_rows"] = composed / columns;
     state.counters["fill_rows"] = filled / columns;
     state.counters["key_rows"] = key / columns;
@@ -102,8 +102,8 @@ void BM_CopyPictureYardstick (benchmark::State& state)
     const float scale = (float) state.range (0);
     auto& fx = fixture();
     prepare (fx, scale);
-    const juce::Image::BitmapData from (fx.view->backgroundLayer, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData to (fx.view->pictureImage, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData from (velmor::ui::SpectrumProbe::backgroundLayer (*fx.view), juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (velmor::ui::SpectrumProbe::pictureImage (*fx.view), juce::Image::BitmapData::writeOnly);
     for (auto _ : state)
     {
         std::memcpy (to.getLinePointer (0), from.getLinePointer (0), (size_t) (from.lineStride * from.height));
@@ -137,7 +137,7 @@ void BM_UpdateLayersFull (benchmark::State& state)
     prepare (fx, scale);
     for (auto _ : state)
     {
-        fx.view->backgroundLayer = {};
+        velmor::ui::SpectrumProbe::backgroundLayer (*fx.view) = {};
         benchmark::DoNotOptimize (fx.view->updateLayers (scale));
     }
 }
@@ -171,8 +171,8 @@ void BM_SpectrumAt60fps (benchmark::State& state)
     int updates = 0, fullPaints = 0, runs = 0;
     for (auto _ : state)
     {
-        view.backgroundLayer = {};
-        view.painted = false;
+        velmor::ui::SpectrumProbe::backgroundLayer (view) = {};
+        velmor::ui::SpectrumProbe::painted (view) = false;
         double elapsed = 1.0;
         for (int n = 0; n < frames; ++n)
         {
@@ -188,10 +188,10 @@ void BM_SpectrumAt60fps (benchmark::State& state)
                 // What the window would repaint: the marked areas, at the screen's scale.
                 juce::Graphics g (screen);
                 g.addTransform (juce::AffineTransform::scale (scale));
-                g.reduceClipRegion (view.dirtyAreas);
+                g.reduceClipRegion (velmor::ui::SpectrumProbe::dirtyAreas (view));
                 if (! g.isClipEmpty())
                 {
-                    fullPaints += view.dirtyAreas.getBounds() == view.getLocalBounds() ? 1 : 0;
+                    fullPaints += velmor::ui::SpectrumProbe::dirtyAreas (view).getBounds() == view.getLocalBounds() ? 1 : 0;
                     view.paint (g);
                 }
             }
@@ -203,8 +203,8 @@ void BM_SpectrumAt60fps (benchmark::State& state)
     state.counters["share_pct"] = 100.0 * busySeconds / wallSeconds;
     state.counters["updates_per_s"] = updates / wallSeconds;
     state.counters["full_per_s"] = fullPaints / wallSeconds;
-    state.counters["paint_ms"] = view.paintCostMs;
-    state.counters["update_ms"] = view.updateCostMs;
+    state.counters["paint_ms"] = velmor::ui::SpectrumProbe::paintCostMs (view);
+    state.counters["update_ms"] = velmor::ui::SpectrumProbe::updateCostMs (view);
 }
 } // namespace
 

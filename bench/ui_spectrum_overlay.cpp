@@ -14,6 +14,7 @@
 
 namespace
 {
+using velmor::ui::SpectrumView;
 using velmor::testing::SpectrumFixture;
 
 constexpr float scale = 2.0f;
@@ -34,9 +35,9 @@ SpectrumFixture& prepared()
                    [] (float f) { return -40.0f - 12.0f * std::abs (std::log2 (f / 2000.0f)); },
                    [] (float f) { return std::max (0.0f, 6.0f - 4.0f * std::abs (std::log2 (f / 2000.0f))); });
     fx.settle (120);
-    fx.view->backgroundLayer = {};
+    velmor::ui::SpectrumProbe::backgroundLayer (*fx.view) = {};
     fx.renderAll (scale);
-    fx.view->pictureCurrent = true;
+    velmor::ui::SpectrumProbe::pictureCurrent (*fx.view) = true;
     return fx;
 }
 
@@ -83,7 +84,7 @@ void dragStep (benchmark::State& state, bool overlaysOnly)
     auto& fx = prepared();
     auto& view = *fx.view;
     Screen screen;
-    const auto from = view.limitHandlePosition (1);
+    const auto from = view.limitHandlePosition (SpectrumView::lowSide);
     view.mouseDown (eventAt (view, from, from, true));
     bool out = false;
     for (auto _ : state)

@@ -42,7 +42,7 @@ void paintAtScale (benchmark::State& state, juce::Component& c)
 void BM_KnobPaint (benchmark::State& state)
 {
     auto& g = gui();
-    Knob knob (g.tree.parameter ("softness"), "Softness", 0);
+    Knob knob (g.tree.parameter ("softness"), "Softness", Knob::Polarity::unipolar);
     knob.setBounds (0, 0, 84, 100);
     g.tree.set ("softness", 75.0f);
     paintAtScale (state, knob);

@@ -148,7 +148,7 @@ void ClarityRing::mouseDrag (const juce::MouseEvent& e)
 
 void ClarityRing::mouseUp (const juce::MouseEvent& e)
 {
-    rotary::release (*this, e);
+    rotary::release (*this, fineDrag, e);
 }
 
 void ClarityRing::mouseDoubleClick (const juce::MouseEvent& e)
@@ -183,7 +183,7 @@ void ClarityRing::showValueEntry()
 {
     if (parameter == nullptr)
         return;
-    openValueEntry (entryEditor, *this, getValueEntryBounds(), makeFont (31.484375f * getScale(), FontFace::light, 0.0f, true),
+    openValueEntry (entryEditor, *this, getValueEntryBounds(), makeFont (fontHeight::size26 * getScale(), FontFace::light, 0.0f, true),
                     formatParameterValue (parameter->getParameterID(), (float) getValue(), true));
     rotary::wireValueEntry (*entryEditor, [safe = juce::Component::SafePointer<ClarityRing> (this)] (bool commit)
                             {
@@ -275,7 +275,7 @@ void ClarityRing::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xfff1f0fau));
     g.fillEllipse (juce::Rectangle<float> (5.6f * s, 5.6f * s).withCentre (pointer));
 
-    const float captionHeight = juce::jmax (11.503906f * s, 9.0f);
+    const float captionHeight = juce::jmax (fontHeight::size9_5 * s, 9.0f);
     if (entryEditor != nullptr)
     {
         drawCapsText (g, title, getCaptionBounds(), juce::Justification::centred, Palette::textMuted, captionHeight);
@@ -283,8 +283,8 @@ void ClarityRing::paint (juce::Graphics& g)
     }
 
     const auto text = getTextFromValue (getValue());
-    const auto big = makeFont (55.703125f * s, FontFace::light, -0.02f, true);
-    const auto small = makeFont (16.953125f * s, FontFace::regular, 0.0f, false);
+    const auto big = makeFont (fontHeight::size46 * s, FontFace::light, -0.02f, true);
+    const auto small = makeFont (fontHeight::size14 * s, FontFace::regular, 0.0f, false);
     const float V = big.getStringWidthFloat (text);
     const float gs = suffix.isNotEmpty() ? small.getStringWidthFloat (suffix) + 3.0f * s : 0.0f;
     const bool percent = suffix == "%";

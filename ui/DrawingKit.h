@@ -45,7 +45,7 @@ struct HelpLineLayout
 };
 
 // The smallest size of the help line: the editor's smallest text (its captions, 9.5 pt).
-inline constexpr float helpLineSmallest = 11.503906f; // 9.5 x 1.2109375
+inline constexpr float helpLineSmallest = fontHeight::size9_5;
 
 [[nodiscard]] HelpLineLayout layoutHelpLine (const juce::String& title, const juce::String& text,
                                              juce::Rectangle<float> area, float height,
@@ -56,6 +56,11 @@ void drawHelpLine (juce::Graphics& g, const juce::String& title, const juce::Str
 
 // Lays text out at width with its lines about equally long (never more lines than at width).
 void layoutBalanced (juce::TextLayout& out, const juce::AttributedString& text, float width);
+
+// Word-wrapped text whose ink block (its glyphs' outlines, not their advance boxes) is placed
+// in the area by the justification.
+void drawParagraph (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float fontHeight,
+                    juce::Colour colour, juce::Justification justification);
 
 // "440 Hz", "1 kHz", "2.25 kHz", "15.5 kHz".
 [[nodiscard]] juce::String formatFrequency (float hz);

@@ -3,6 +3,7 @@
 #include "processor/Parameters.h"
 #include "ui/Colours.h"
 #include "ui/DrawingKit.h"
+#include "ui/ParameterAccess.h"
 #include "ui/Typefaces.h"
 
 #include <cmath>
@@ -11,17 +12,11 @@ namespace velmor
 {
 namespace
 {
-constexpr float statusFontHeight = 12.714844f; // 10.5 design size
-constexpr float helpFontHeight = 13.925781f;   // 11.5 design size
+constexpr float statusFontHeight = ui::fontHeight::size10_5;
+constexpr float helpFontHeight = ui::fontHeight::size11_5;
 constexpr float emptySegmentWidth = 18.0f;
 
 juce::Font valuesFont() { return ui::makeFont (statusFontHeight, ui::regular, 0.0f, true); }
-
-float rawValue (const VelmorProcessor& p, const char* id)
-{
-    const auto* v = p.parameters.getRawParameterValue (id);
-    return v != nullptr ? v->load() : 0.0f;
-}
 } // namespace
 
 VelmorEditor::Content::Content (VelmorProcessor& p)
@@ -50,11 +45,7 @@ VelmorEditor::Content::Content (VelmorProcessor& p)
 
     // The spectrum view draws this backdrop behind its picture: its background layer is made
     // again with it.
-    spectrum.backdrop = &backdrop;
-    spectrum.backdropOffset = { 0.0f, 64.0f };
-    spectrum.backgroundLayer = {};
-    spectrum.layerKey = {};
-    spectrum.repaint();
+    spectrum.setBackdrop (&backdrop, { 0.0f, 64.0f });
 }
 
 VelmorEditor::Content::~Content() = default;
@@ -128,9 +119,9 @@ void VelmorEditor::Content::advanceSpectrum (double dt)
     // The picture spends about 15 % of the time drawing, updates at least 15 times a second
     // while anything moves, and follows a dragged handle at every step.
     double interval = 0.0;
-    if (spectrum.dragSide == 0)
+    if (spectrum.getDragSide() == ui::SpectrumView::noSide)
     {
-        const double x = (spectrum.updateCostMs + spectrum.paintCostMs) * 0.001 / 0.15;
+        const double x = (spectrum.getUpdateCostMs() + spectrum.getPaintCostMs()) * 0.001 / 0.15;
         interval = x >= 0.0 ? juce::jmin (x, 1.0 / 15.0) : 0.0;
     }
     if (interval <= spectrumElapsed + 0.002)
@@ -143,8 +134,9 @@ void VelmorEditor::Content::advanceSpectrum (double dt)
 juce::String VelmorEditor::Content::latencyText() const
 {
     // A sender in a Link group adds no lookahead.
-    const bool sending = rawValue (processor, ids::link) > 0.5f && rawValue (processor, ids::linkrole) > 0.5f;
-    const float ms = sending ? 0.0f : rawValue (processor, ids::lookahead);
+    const auto& tree = processor.parameters;
+    const bool sending = ui::readRawValue (tree, ids::link) > 0.5f && ui::readRawValue (tree, ids::linkrole) > 0.5f;
+    const float ms = sending ? 0.0f : ui::readRawValue (tree, ids::lookahead);
     return juce::String (ms, 1) + " ms";
 }
 

@@ -5,6 +5,7 @@
 #include "ui/DrawingKit.h"
 #include "ui/Help.h"
 #include "ui/HostProfile.h"
+#include "ui/ParameterAccess.h"
 #include "ui/PresetMenu.h"
 #include "ui/Typefaces.h"
 #include "ui/ValueEntry.h"
@@ -26,27 +27,17 @@ juce::Font captionFont() { return makeFont (HeaderBar::chipFontHeight, medium, 0
 juce::Font valueFont() { return makeFont (HeaderBar::chipFontHeight, regular, 0.0f, true); }
 
 /** The integer part of a parameter's raw value. */
-int rawInt (const VelmorProcessor& p, const char* id)
-{
-    const auto* v = p.parameters.getRawParameterValue (id);
-    return v != nullptr ? static_cast<int> (v->load()) : 0;
-}
+int rawInt (const VelmorProcessor& p, const char* id) { return readRawInt (p.parameters, id); }
 
 /** Sets a parameter to a real value in one change gesture, as a host sees a click. */
 void setAsGesture (VelmorProcessor& p, const char* id, float realValue)
 {
-    auto* parameter = p.parameters.getParameter (id);
-    if (parameter == nullptr)
-        return;
-    const auto& range = parameter->getNormalisableRange();
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (realValue)));
-    parameter->endChangeGesture();
+    writeRealValueAsGesture (p.parameters.getParameter (id), realValue);
 }
 
 juce::RangedAudioParameter& bypassParameter (VelmorProcessor& p)
 {
-    auto* parameter = p.parameters.getParameter ("bypass");
+    auto* parameter = p.parameters.getParameter (ids::bypass);
     jassert (parameter != nullptr);
     return *parameter;
 }
@@ -76,7 +67,7 @@ void HeaderBar::PresetBox::paint (juce::Graphics& g)
 {
     const float w = static_cast<float> (getWidth());
     drawCapsText (g, "Preset", { 0.0f, 7.0f, w, 14.0f }, juce::Justification::centred,
-                  isMouseOver() ? Palette::textMuted : Palette::textDim, 11.503906f);
+                  isMouseOver() ? Palette::textMuted : Palette::textDim, fontHeight::size9_5);
 
     const auto font = nameFont();
     const float m = font.getStringWidthFloat (text);
@@ -110,7 +101,7 @@ void HeaderBar::ABButton::paintButton (juce::Graphics& g, bool highlighted, bool
         g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (10)));
         g.fillRoundedRectangle (r, corner);
     }
-    g.setFont (makeFont (13.925781f, medium, 0.02f, false));
+    g.setFont (makeFont (fontHeight::size11_5, medium, 0.02f, false));
     g.setColour (selected ? Palette::text : highlighted ? Palette::textMuted : Palette::textDim);
     g.drawText (getButtonText(), r, juce::Justification::centred, false);
 }
@@ -385,8 +376,8 @@ void HeaderBar::refreshKeyChip()
 void HeaderBar::refreshLinkChip()
 {
     linkChip.caption = "Link";
-    const int g = rawInt (processor, "link");
-    const int r = rawInt (processor, "linkrole");
+    const int g = rawInt (processor, ids::link);
+    const int r = rawInt (processor, ids::linkrole);
     if (g <= 0)
     {
         linkChip.value = "off";
@@ -548,13 +539,13 @@ juce::PopupMenu HeaderBar::buildLinkMenu() const
 {
     juce::PopupMenu menu;
     menu.addSectionHeader ("Link group");
-    const int group = rawInt (processor, "link");
+    const int group = rawInt (processor, ids::link);
     const auto& groups = linkGroupChoices();
     for (int i = 0; i < groups.size(); ++i)
         menu.addItem (i + 1, i == 0 ? juce::String ("Off") : "Group " + groups[i], true, group == i);
 
     menu.addSectionHeader ("This track");
-    const int role = rawInt (processor, "linkrole");
+    const int role = rawInt (processor, ids::linkrole);
     const auto roleItem = [&menu] (int id, const char* text, const char* second, bool ticked)
     {
         juce::PopupMenu::Item item (text);
@@ -577,10 +568,10 @@ void HeaderBar::linkMenuResult (int id)
 {
     // One gesture each; no undo entry (Link belongs to the instance, not to the sound).
     if (id >= 1 && id <= linkGroupChoices().size())
-        setAsGesture (processor, "link", static_cast<float> (id - 1));
+        setAsGesture (processor, ids::link, static_cast<float> (id - 1));
     else if (id == receiveItem)
-        setAsGesture (processor, "linkrole", 0.0f);
+        setAsGesture (processor, ids::linkrole, 0.0f);
     else if (id == sendItem)
-        setAsGesture (processor, "linkrole", 1.0f);
+        setAsGesture (processor, ids::linkrole, 1.0f);
 }
 } // namespace velmor::ui

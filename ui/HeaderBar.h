@@ -8,6 +8,7 @@
 
 #include "processor/VelmorProcessor.h"
 #include "ui/Colours.h"
+#include "ui/FontHeights.h"
 #include "ui/IconButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,8 +24,8 @@ class HeaderBar : public juce::Component
 {
 public:
     /** The preset name's font height in the box; the chips' text height. */
-    static constexpr float nameFontHeight = 18.164063f;
-    static constexpr float chipFontHeight = 14.53125f;
+    static constexpr float nameFontHeight = fontHeight::size15;
+    static constexpr float chipFontHeight = fontHeight::size12;
     /** The settings menu's window scales, in item order (ids from firstScaleItem on). */
     static constexpr float menuScales[] { 0.75f, 0.9f, 1.0f, 1.15f, 1.3f, 1.5f };
     /** Menu ids: the settings menu's first scale and its preset folder item, and the Link

@@ -9,7 +9,7 @@ namespace velmor::ui
 {
 namespace
 {
-constexpr float bodyHeight = 14.53125f;
+constexpr float bodyHeight = fontHeight::size12;
 constexpr float maxLayoutHeight = 10000000.0f;
 
 struct Step
@@ -61,7 +61,7 @@ juce::TextLayout layoutHelpText (const juce::String& text, const juce::Font& fon
 void drawHelpHeading (juce::Graphics& g, juce::Rectangle<float>& area, const juce::String& title)
 {
     const float h = juce::jmin (22.0f, area.getHeight());
-    g.setFont (makeFont (18.164063f, medium));
+    g.setFont (makeFont (fontHeight::size15, medium));
     g.setColour (Palette::text);
     g.drawText (title, area.withHeight (h), juce::Justification::centredLeft, false);
     advance (area, h);
@@ -164,7 +164,7 @@ void HelpOverlay::paint (juce::Graphics& g)
             advance (right, 26.0f);
     }
 
-    g.setFont (makeFont (13.925781f, regular));
+    g.setFont (makeFont (fontHeight::size11_5, regular));
     g.setColour (Palette::textDim);
     g.drawText ("Click anywhere to close", juce::Rectangle<float> (x + 44.0f, y + 526.0f, 812.0f, 14.0f),
                 juce::Justification::centredRight, false);

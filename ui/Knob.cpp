@@ -13,16 +13,16 @@ namespace velmor::ui
 {
 namespace
 {
-constexpr float nameHeight = 11.503906f;
-constexpr float valueHeight = 15.742188f;
+constexpr float nameHeight = fontHeight::size9_5;
+constexpr float valueHeight = fontHeight::size13;
 constexpr float fineFactor = 0.2f;
 } // namespace
 
-Knob::Knob (juce::RangedAudioParameter& p, const juce::String& knobName, int isBipolar)
+Knob::Knob (juce::RangedAudioParameter& p, const juce::String& knobName, Polarity arcPolarity)
     : parameter (p),
       attachment (p, *this, nullptr),
       name (knobName),
-      bipolar (isBipolar != 0 ? 1 : 0)
+      polarity (arcPolarity)
 {
     rotary::configure (*this, 220);
     rotary::setResetValue (*this, p);
@@ -129,7 +129,7 @@ void Knob::mouseDrag (const juce::MouseEvent& e)
 
 void Knob::mouseUp (const juce::MouseEvent& e)
 {
-    rotary::release (*this, e);
+    rotary::release (*this, fineDrag, e);
 }
 
 void Knob::mouseDoubleClick (const juce::MouseEvent& e)
@@ -226,7 +226,7 @@ void Knob::paint (juce::Graphics& g)
     strokeArc (g, centre, ra, rotary::startAngle, rotary::endAngle, v);
 
     float arcStart = rotary::startAngle, rampEnd = t;
-    if (bipolar == 1)
+    if (polarity == Polarity::bipolar)
     {
         const float t0 = juce::jlimit (0.0f, 1.0f, (float) valueToProportionOfLength (getDoubleClickReturnValue()));
         arcStart = rotary::angleOf (t0);

@@ -18,8 +18,15 @@ namespace velmor::ui
 class Knob : public juce::Slider
 {
 public:
-    /** bipolar 1 starts the arc at the parameter's default instead of the start of the sweep. */
-    Knob (juce::RangedAudioParameter& parameter, const juce::String& name, int bipolar);
+    /** Where the value arc starts: at the start of the sweep, or (bipolar) at the parameter's
+        default, for a value that goes either way from it. */
+    enum class Polarity
+    {
+        unipolar,
+        bipolar
+    };
+
+    Knob (juce::RangedAudioParameter& parameter, const juce::String& name, Polarity polarity);
     ~Knob() override;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -70,7 +77,7 @@ private:
     juce::RangedAudioParameter& parameter;
     juce::SliderParameterAttachment attachment;
     juce::String name;
-    int bipolar = 0;
+    Polarity polarity = Polarity::unipolar;
     bool hovered = false;
     std::optional<float> shownValue;
     std::unique_ptr<juce::TextEditor> entryEditor;

@@ -24,7 +24,7 @@ void PillButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     g.setColour (juce::Colours::white.withAlpha (0.07f * k));
     g.drawRoundedRectangle (r, corner, 1.0f);
 
-    g.setFont (makeFont (juce::jmin (corner, 14.53125f), FontFace::medium, 0.0f, false));
+    g.setFont (makeFont (juce::jmin (corner, fontHeight::size12), FontFace::medium, 0.0f, false));
     g.setColour (Palette::text.withAlpha ((highlighted ? 1.0f : 209.0f / 255.0f) * k));
     g.drawText (getButtonText(), r, juce::Justification::centred, false);
 }

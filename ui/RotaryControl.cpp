@@ -36,20 +36,34 @@ bool isHeldByMouse (const juce::Component& c)
 void press (juce::Slider& slider, FineDrag& fineDrag, const juce::MouseEvent& e)
 {
     fineDrag.start (e.position);
-    slider.juce::Slider::mouseDown (e);
+    if (e.mods.withoutMouseButtons() == juce::ModifierKeys (juce::ModifierKeys::altModifier))
+    {
+        fineDrag.pressHandedOn = true;
+        slider.juce::Slider::mouseDown (e);
+    }
 }
 
 void drag (juce::Slider& slider, FineDrag& fineDrag, const juce::MouseEvent& e, float fineFactor)
 {
     const auto moved = fineDrag.track (e, fineFactor);
+    if (! fineDrag.pressHandedOn)
+    {
+        if (moved.position == fineDrag.pressPosition)
+            return;
+        // The slider measures the drag from the press, as if it had had the press then.
+        fineDrag.pressHandedOn = true;
+        slider.juce::Slider::mouseDown (moved.withNewPosition (fineDrag.pressPosition));
+    }
     if (slider.isEnabled())
         slider.juce::Slider::mouseDrag (moved);
 }
 
-void release (juce::Slider& slider, const juce::MouseEvent& e)
+void release (juce::Slider& slider, FineDrag& fineDrag, const juce::MouseEvent& e)
 {
     FineDrag::release (e);
-    slider.juce::Slider::mouseUp (e);
+    if (fineDrag.pressHandedOn)
+        slider.juce::Slider::mouseUp (e);
+    fineDrag.pressHandedOn = false;
     slider.repaint();
 }
 

@@ -18,14 +18,18 @@ void setResetValue (juce::Slider& slider, const juce::RangedAudioParameter& p);
 /** True while a mouse source over c has a button held. */
 [[nodiscard]] bool isHeldByMouse (const juce::Component& c);
 
-/** A press that drags: arms fine drag at the press, then the slider's own handling. */
+/** A press: arms fine drag. The slider's own handling, which opens the parameter's gesture,
+    waits for the drag's first movement, so that a click sends the host nothing; only Alt+click
+    (a reset, one gesture of its own) goes to the slider at once. */
 void press (juce::Slider& slider, FineDrag& fineDrag, const juce::MouseEvent& e);
 
-/** A drag moved by fine drag (fineFactor with Shift or Ctrl), when enabled. */
+/** A drag moved by fine drag (fineFactor with Shift or Ctrl), when enabled; its first movement
+    hands the press on to the slider. */
 void drag (juce::Slider& slider, FineDrag& fineDrag, const juce::MouseEvent& e, float fineFactor);
 
-/** The release: unbounded movement off, the slider's own handling, a repaint. */
-void release (juce::Slider& slider, const juce::MouseEvent& e);
+/** The release: unbounded movement off, the slider's own handling when it had the press, a
+    repaint. */
+void release (juce::Slider& slider, FineDrag& fineDrag, const juce::MouseEvent& e);
 
 /** After a value change: jump while dragged, within 119 ms of a wheel step or while hidden,
     else start the 140 ms transition. */

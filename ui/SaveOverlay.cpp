@@ -16,7 +16,7 @@ SaveOverlay::SaveOverlay (const juce::String& initialName, std::function<void (c
     saveButton.getProperties().set ("primary", true);
 
     nameField.setText (initialName, false);
-    nameField.applyFontToAllText (makeFont (15.742188f, regular));
+    nameField.applyFontToAllText (makeFont (fontHeight::size13, regular));
     nameField.setIndents (12, 0);
     nameField.setJustification (juce::Justification::centredLeft);
 
@@ -77,12 +77,12 @@ void SaveOverlay::paint (juce::Graphics& g)
     const float width = juce::jmax (c.getWidth() - 56.0f, 0.0f);
     const float inner = juce::jmax (c.getHeight() - 48.0f, 0.0f);
     const float t = juce::jmin (inner, 30.0f);
-    g.setFont (makeFont (24.21875f, light));
+    g.setFont (makeFont (fontHeight::size20, light));
     g.setColour (Palette::text);
     g.drawText ("Save preset", juce::Rectangle<float> (c.getX() + 28.0f, c.getY() + 24.0f, width, t),
                 juce::Justification::centredLeft, false);
 
-    g.setFont (makeFont (14.53125f, regular));
+    g.setFont (makeFont (fontHeight::size12, regular));
     g.setColour (Palette::textMuted);
     g.drawText ("It goes in Documents / Velmor / Presets.",
                 juce::Rectangle<float> (c.getX() + 28.0f, c.getY() + 24.0f + t, width, juce::jmin (inner - t, 20.0f)),

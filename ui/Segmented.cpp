@@ -10,7 +10,7 @@ namespace velmor::ui
 {
 namespace
 {
-constexpr float captionHeight = 11.503906f;
+constexpr float captionHeight = fontHeight::size9_5;
 }
 
 Segmented::Segmented (juce::RangedAudioParameter& p, juce::StringArray segmentLabels, float height)

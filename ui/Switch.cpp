@@ -53,7 +53,7 @@ void Switch::paint (juce::Graphics& g)
     g.setColour (on ? Palette::inset : Palette::textMuted);
     g.fillEllipse (juce::Rectangle<float> (11.0f, 11.0f).withCentre ({ on ? 21.5f : 8.5f, track.getCentreY() }));
 
-    g.setFont (makeFont (14.53125f, on ? FontFace::medium : FontFace::regular, 0.0f, false));
+    g.setFont (makeFont (fontHeight::size12, on ? FontFace::medium : FontFace::regular, 0.0f, false));
     g.setColour (on || hover ? Palette::text : Palette::textMuted);
     g.drawText (label, juce::Rectangle<float> (40.0f, 0.0f, juce::jmax ((float) getWidth() - 40.0f, 0.0f), h),
                 juce::Justification::centredLeft, true);

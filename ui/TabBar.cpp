@@ -9,7 +9,7 @@ namespace velmor::ui
 {
 namespace
 {
-constexpr float tabFontHeight = 15.136719f;
+constexpr float tabFontHeight = fontHeight::size12_5;
 
 float nameWidth (const juce::String& name, bool medium)
 {

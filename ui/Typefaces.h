@@ -2,6 +2,8 @@
 // the one factory through which every text of the editor gets its font.
 #pragma once
 
+#include "ui/FontHeights.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>

@@ -322,7 +322,7 @@ void VelmorEditor::followKeyboard()
 {
     // A pop-up menu (modal, as an open value field is) closes when the plug-in's windows lose
     // the keyboard, so it keeps it too.
-    const bool pinned = content != nullptr && content->spectrum.pinnedSide != 0;
+    const bool pinned = content != nullptr && content->spectrum.getPinnedSide() != ui::SpectrumView::noSide;
     const bool modal = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
     hostKeyboard.follow (pinned || modal || getTypingField() != nullptr);
 }
@@ -333,7 +333,7 @@ void VelmorEditor::followSpectrumPin()
     // of its sides is pinned the window holds the focus instead, for Escape to unpin it.
     if (content == nullptr)
         return;
-    const bool pinned = content->spectrum.pinnedSide != 0;
+    const bool pinned = content->spectrum.getPinnedSide() != ui::SpectrumView::noSide;
     setWantsKeyboardFocus (pinned);
     if (pinned && ! hasKeyboardFocus (true))
         grabKeyboardFocus();
@@ -343,7 +343,7 @@ void VelmorEditor::followSpectrumPin()
 
 bool VelmorEditor::keyPressed (const juce::KeyPress& key)
 {
-    if (content == nullptr || key.getKeyCode() != juce::KeyPress::escapeKey || content->spectrum.pinnedSide == 0)
+    if (content == nullptr || key.getKeyCode() != juce::KeyPress::escapeKey || content->spectrum.getPinnedSide() == ui::SpectrumView::noSide)
         return false;
     const bool used = content->spectrum.keyPressed (key);
     followSpectrumPin();

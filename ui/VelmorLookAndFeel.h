@@ -21,10 +21,10 @@ public:
     VelmorLookAndFeel();
     ~VelmorLookAndFeel() override;
 
-    // Font heights (design sizes 13, 11.5 and 10.5 times 1.2109375).
-    static constexpr float itemFontHeight = 15.742188f;
-    static constexpr float secondaryFontHeight = 13.925781f;
-    static constexpr float sectionHeaderFontHeight = 12.714844f;
+    // Font heights of the items, their secondary texts and the section headers.
+    static constexpr float itemFontHeight = fontHeight::size13;
+    static constexpr float secondaryFontHeight = fontHeight::size11_5;
+    static constexpr float sectionHeaderFontHeight = fontHeight::size10_5;
 
     // Separates an item's text from its secondary text (the shortcut-key description) when the
     // framework measures the two as one.

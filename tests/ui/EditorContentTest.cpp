@@ -1,6 +1,7 @@
 // The editor content: where its parts lie at two window scales, how the stored page opens,
 // how the page area moves, and the status strip's values and picture.
 #include "tests/ui/EditorTestSupport.h"
+#include "tests/ui/views/SpectrumProbe.h"
 
 #include "ui/Colours.h"
 
@@ -8,6 +9,7 @@ namespace velmor::testing
 {
 namespace
 {
+using ui::SpectrumView;
 /** A child's bounds in the editor window's pixels. */
 juce::Rectangle<int> inWindow (VelmorEditor& editor, juce::Component& child)
 {
@@ -250,9 +252,9 @@ TEST_F (EditorTest, theSpectrumPictureUpdatesAsOftenAsItsCostAllows)
 {
     openEditor();
     auto& c = content();
-    c.spectrum.mouseOver = true; // a pointer over the picture: it always needs a repaint
-    c.spectrum.updateCostMs = 3.0;
-    c.spectrum.paintCostMs = 6.0; // 9 ms per update: one every 0.06 s spends 15 % drawing
+    ui::SpectrumProbe::mouseOver (c.spectrum) = true; // a pointer over the picture: it always needs a repaint
+    ui::SpectrumProbe::updateCostMs (c.spectrum) = 3.0;
+    ui::SpectrumProbe::paintCostMs (c.spectrum) = 6.0; // 9 ms per update: one every 0.06 s spends 15 % drawing
 
     EXPECT_EQ (pictureUpdates (c, 1, 0.016), 1) << "the first step updates at once";
     // 0.06 <= elapsed + 0.002 first holds after four steps of 16 ms (0.064 s).
@@ -260,10 +262,10 @@ TEST_F (EditorTest, theSpectrumPictureUpdatesAsOftenAsItsCostAllows)
     EXPECT_EQ (pictureUpdates (c, 1, 0.016), 1);
     EXPECT_EQ (pictureUpdates (c, 40, 0.016), 10);
 
-    c.spectrum.paintCostMs = 500.0; // however slow, at least 15 updates a second
+    ui::SpectrumProbe::paintCostMs (c.spectrum) = 500.0; // however slow, at least 15 updates a second
     EXPECT_EQ (pictureUpdates (c, 60, 0.016), 60 / 5) << "every 1/15 s: five steps of 16 ms";
 
-    c.spectrum.dragSide = 1; // a dragged handle is followed at every step
+    ui::SpectrumProbe::dragSide (c.spectrum) = SpectrumView::lowSide; // a dragged handle is followed at every step
     EXPECT_EQ (pictureUpdates (c, 10, 0.016), 10);
 }
 
@@ -307,8 +309,8 @@ TEST_F (EditorTest, theWindowFillsOnlyWhatItsContentLeavesUncovered)
 TEST_F (EditorTest, theSpectrumViewDrawsTheContentsBackdrop)
 {
     openEditor();
-    EXPECT_EQ (content().spectrum.backdrop, &content().backdrop);
-    EXPECT_EQ (content().spectrum.backdropOffset, juce::Point<float> (0.0f, 64.0f));
+    EXPECT_EQ (ui::SpectrumProbe::backdrop (content().spectrum), &content().backdrop);
+    EXPECT_EQ (ui::SpectrumProbe::backdropOffset (content().spectrum), juce::Point<float> (0.0f, 64.0f));
 }
 } // namespace
 } // namespace velmor::testing

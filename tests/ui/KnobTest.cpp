@@ -73,7 +73,7 @@ TEST_F (KnobTest, geometryFollowsSizeAndDiameter)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        Knob knob (tree.parameter ("depth"), "Max Cut", 0);
+        Knob knob (tree.parameter ("depth"), "Max Cut", Knob::Polarity::unipolar);
         knob.preferredDiameter = c.preferred;
         knob.setBounds (0, 0, c.w, c.h);
         EXPECT_FLOAT_EQ (knob.getDiameter(), c.d);
@@ -93,7 +93,7 @@ TEST_F (KnobTest, theValueEntryShowsWholeWithItsBorderInTheColumnsAndThePagesKno
         for (const float scale : { 1.0f, 2.0f })
         {
             SCOPED_TRACE (juce::String (w) + " x " + juce::String (h) + " at " + juce::String (scale));
-            Knob knob (tree.parameter ("depth"), "Max Cut", 0);
+            Knob knob (tree.parameter ("depth"), "Max Cut", Knob::Polarity::unipolar);
             knob.setLookAndFeel (&lookAndFeel);
             knob.preferredDiameter = d;
             knob.setBounds (0, 0, w, h);
@@ -116,7 +116,7 @@ TEST_F (KnobTest, theValueEntryShowsWholeWithItsBorderInTheColumnsAndThePagesKno
 
 TEST_F (KnobTest, followsTheParameterAndShowsItsTextWithUnit)
 {
-    Knob knob (tree.parameter ("attack"), "Attack", 0);
+    Knob knob (tree.parameter ("attack"), "Attack", Knob::Polarity::unipolar);
     EXPECT_NEAR (knob.getValue(), 8.0, 1e-5);
     tree.set ("attack", 250.0f); // host automation
     EXPECT_NEAR (knob.getValue(), 250.0, 1e-4);
@@ -130,7 +130,7 @@ TEST_F (KnobTest, followsTheParameterAndShowsItsTextWithUnit)
 TEST_F (KnobTest, dragIsOneGestureOver220PixelsAndAFifthAsFastWithShiftOrCtrl)
 {
     auto& softness = tree.parameter ("softness"); // 0..100 %, linear, default 60
-    Knob knob (softness, "Softness", 0);
+    Knob knob (softness, "Softness", Knob::Polarity::unipolar);
     knob.setBounds (0, 0, 84, 100);
     GestureCounter gestures (softness);
 
@@ -162,7 +162,7 @@ TEST_F (KnobTest, dragIsOneGestureOver220PixelsAndAFifthAsFastWithShiftOrCtrl)
 TEST_F (KnobTest, pointerJumpOver400PixelsMovesNothing)
 {
     auto& softness = tree.parameter ("softness");
-    Knob knob (softness, "Softness", 0);
+    Knob knob (softness, "Softness", Knob::Polarity::unipolar);
     knob.setBounds (0, 0, 84, 100);
     const juce::Point<float> from (42.0f, 20.0f);
     knob.mouseDown (mouseAt (knob, from, leftButton(), from));
@@ -177,7 +177,7 @@ TEST_F (KnobTest, pointerJumpOver400PixelsMovesNothing)
 TEST_F (KnobTest, doubleClickAltClickAndMenuResetEachInOneGesture)
 {
     auto& depth = tree.parameter ("depth"); // default 9 dB
-    Knob knob (depth, "Max Cut", 0);
+    Knob knob (depth, "Max Cut", Knob::Polarity::unipolar);
     knob.setBounds (0, 0, 84, 100);
     GestureCounter gestures (depth);
     const juce::Point<float> dial (42.0f, 21.0f);
@@ -206,7 +206,7 @@ TEST_F (KnobTest, doubleClickAltClickAndMenuResetEachInOneGesture)
 TEST_F (KnobTest, wheelStepIsOneGestureAndAFifthAsFarWithShift)
 {
     auto& softness = tree.parameter ("softness");
-    Knob knob (softness, "Softness", 0);
+    Knob knob (softness, "Softness", Knob::Polarity::unipolar);
     knob.setBounds (0, 0, 84, 100);
     GestureCounter gestures (softness);
     const juce::Point<float> dial (42.0f, 21.0f);
@@ -232,7 +232,7 @@ TEST_F (KnobTest, disabledKnobPassesTheWheelToItsParent)
         void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheels; }
         int wheels = 0;
     } parent;
-    Knob knob (tree.parameter ("softness"), "Softness", 0);
+    Knob knob (tree.parameter ("softness"), "Softness", Knob::Polarity::unipolar);
     parent.addAndMakeVisible (knob);
     knob.setBounds (0, 0, 84, 100);
     knob.setEnabled (false);
@@ -265,7 +265,7 @@ TEST_F (KnobTest, typedTextsThatTheParameterReadsAreAcceptedInOneGesture)
         SCOPED_TRACE (juce::String (c.id) + " <- " + juce::String (juce::CharPointer_UTF8 (c.text)));
         testing::ParameterTree fresh;
         auto& p = fresh.parameter (c.id);
-        Knob knob (p, c.id, 0);
+        Knob knob (p, c.id, Knob::Polarity::unipolar);
         knob.setBounds (0, 0, 84, 100);
         GestureCounter gestures (p);
         type (knob, juce::String (juce::CharPointer_UTF8 (c.text)));
@@ -290,7 +290,7 @@ TEST_F (KnobTest, junkEmptyAndEscapedTextsLeaveTheValueAndMakeNoGesture)
         testing::ParameterTree fresh;
         auto& p = fresh.parameter (c.id);
         const float before = p.getValue();
-        Knob knob (p, c.id, 0);
+        Knob knob (p, c.id, Knob::Polarity::unipolar);
         knob.setBounds (0, 0, 84, 100);
         GestureCounter gestures (p);
         type (knob, c.text, c.commit);
@@ -307,7 +307,7 @@ TEST_F (KnobTest, junkEmptyAndEscapedTextsLeaveTheValueAndMakeNoGesture)
 TEST_F (KnobTest, valueEntryOpensOnDoubleClickOverTheValueWithTheTextSelected)
 {
     auto& mix = tree.parameter ("mix");
-    Knob knob (mix, "Mix", 0);
+    Knob knob (mix, "Mix", Knob::Polarity::unipolar);
     knob.setBounds (0, 0, 84, 100);
     const juce::Point<float> value (42.0f, 77.0f);
 
@@ -327,7 +327,7 @@ TEST_F (KnobTest, valueEntryOpensOnDoubleClickOverTheValueWithTheTextSelected)
 
 TEST_F (KnobTest, inactiveKnobResetsOnDoubleClickOverItsValue)
 {
-    Knob knob (tree.parameter ("mid"), "Mid", 0);
+    Knob knob (tree.parameter ("mid"), "Mid", Knob::Polarity::unipolar);
     knob.setBounds (0, 0, 84, 100);
     knob.active = false;
     tree.set ("mid", 30.0f);
@@ -338,7 +338,7 @@ TEST_F (KnobTest, inactiveKnobResetsOnDoubleClickOverItsValue)
 
 TEST_F (KnobTest, shownValueCallsThePressHookFirstAndRepaintsOnlyOnRealChanges)
 {
-    Knob knob (tree.parameter ("threshold"), "Start", 0);
+    Knob knob (tree.parameter ("threshold"), "Start", Knob::Polarity::unipolar);
     knob.setBounds (0, 0, 84, 100);
     knob.setVisible (true);
     int hooks = 0;
@@ -380,7 +380,7 @@ TEST_F (KnobTest, shownValueCallsThePressHookFirstAndRepaintsOnlyOnRealChanges)
 
 TEST_F (KnobTest, repaintsOnlyWhenItsStateChanges)
 {
-    Knob knob (tree.parameter ("mix"), "Mix", 0);
+    Knob knob (tree.parameter ("mix"), "Mix", Knob::Polarity::unipolar);
     knob.setBounds (0, 0, 84, 100);
     knob.setVisible (true);
     auto repaints = testing::countRepaints (knob);
@@ -422,7 +422,7 @@ struct KnobPictureTest : KnobTest
 TEST_F (KnobPictureTest, arcTrackAndPointerAtMinDefaultAndMax)
 {
     auto& softness = tree.parameter ("softness"); // default 60 %
-    Knob knob (softness, "Softness", 0);
+    Knob knob (softness, "Softness", Knob::Polarity::unipolar);
     knob.setBounds (0, 0, 84, 100);
     const auto bg = Palette::background;
     const auto track = testing::over (bg, oklch (0.29f, 0.045f, 285.0f, 0.62f));
@@ -460,7 +460,7 @@ TEST_F (KnobPictureTest, hoverInactiveShownAndBipolar)
     const auto bg = Palette::background;
     const float scale = 2.0f;
 
-    Knob knob (tree.parameter ("softness"), "Softness", 0);
+    Knob knob (tree.parameter ("softness"), "Softness", Knob::Polarity::unipolar);
     knob.setBounds (0, 0, 84, 100);
     tree.set ("softness", 100.0f);
     const auto plain = testing::takePicture (knob, "knob_plain_x2", scale);
@@ -487,7 +487,7 @@ TEST_F (KnobPictureTest, hoverInactiveShownAndBipolar)
     EXPECT_LE (testing::colourDistance (arcPixel (shown, 0.4f, scale), arcRampColour (true, 0.4f)), 6);
     knob.setShownValue (std::nullopt);
 
-    Knob bipolar (tree.parameter ("tilt"), "Key Tilt", 1); // -6..6, default 0 in the middle
+    Knob bipolar (tree.parameter ("tilt"), "Key Tilt", Knob::Polarity::bipolar); // -6..6, default 0 in the middle
     bipolar.setBounds (0, 0, 84, 100);
     const auto track = testing::over (bg, oklch (0.29f, 0.045f, 285.0f, 0.62f));
     const auto atDefault = testing::takePicture (bipolar, "knob_bipolar_default_x2", scale);
@@ -501,7 +501,7 @@ TEST_F (KnobPictureTest, hoverInactiveShownAndBipolar)
 
 TEST_F (KnobPictureTest, activityLightsADotBesideTheName)
 {
-    Knob knob (tree.parameter ("sibilance"), "Esses", 0);
+    Knob knob (tree.parameter ("sibilance"), "Esses", Knob::Polarity::unipolar);
     knob.setBounds (0, 0, 84, 100);
     knob.activity = 1.0f;
     const auto picture = testing::takePicture (knob, "knob_activity_x2", 2.0f);

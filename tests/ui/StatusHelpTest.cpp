@@ -4,6 +4,7 @@
 #include "processor/StartFile.h"
 #include "tests/processor/PresetTestSupport.h"
 #include "tests/ui/EditorTestSupport.h"
+#include "tests/ui/views/SpectrumProbe.h"
 #include "tests/ui/TestPictures.h"
 #include "ui/DrawingKit.h"
 #include "ui/HostProfile.h"
@@ -16,6 +17,7 @@ namespace velmor::testing
 {
 namespace
 {
+using ui::SpectrumView;
 struct HelpPair
 {
     juce::String title, text;
@@ -65,11 +67,11 @@ protected:
         for (int i = 0; i < 13; ++i)
         {
             const auto profile = ui::buildHostProfile (i);
-            c.spectrum.hostProfile = &profile;
+            ui::SpectrumProbe::hostProfile (c.spectrum) = &profile;
             c.spectrum.updateGuidance();
             collectHelp (c, all);
         }
-        c.spectrum.hostProfile = &ui::getHostProfile();
+        ui::SpectrumProbe::hostProfile (c.spectrum) = &ui::getHostProfile();
         for (const float on : { 1.0f, 0.0f })
         {
             set (ids::autosens, on);
@@ -80,12 +82,13 @@ protected:
         for (int side = 0; side <= 2; ++side)
             for (int part = 0; part <= 4; ++part)
             {
-                c.spectrum.hoverSide = side;
-                c.spectrum.hoverPart = part;
+                ui::SpectrumProbe::hoverSide (c.spectrum) = (SpectrumView::Side) side;
+                ui::SpectrumProbe::hoverPart (c.spectrum) = (SpectrumView::Part) part;
                 const auto [title, text] = c.spectrum.getHelpUnderMouse();
                 all.push_back ({ title, text });
             }
-        c.spectrum.hoverSide = c.spectrum.hoverPart = 0;
+        ui::SpectrumProbe::hoverSide (c.spectrum) = SpectrumView::noSide;
+        ui::SpectrumProbe::hoverPart (c.spectrum) = SpectrumView::fadeRegion;
 
         auto& response = c.sensitivityPage.getView();
         for (int handle = 0; handle <= 3; ++handle)

@@ -68,7 +68,7 @@ struct WidgetWindowTest : ::testing::Test
         tree = std::make_unique<testing::ParameterTree>();
         window = std::make_unique<juce::Component>();
         window->setLookAndFeel (&lookAndFeel);
-        knob = std::make_unique<Knob> (tree->parameter ("softness"), "Softness", 0);
+        knob = std::make_unique<Knob> (tree->parameter ("softness"), "Softness", Knob::Polarity::unipolar);
         knob->setBounds (20, 10, 84, 100);
         window->addAndMakeVisible (*knob);
         window->setBounds (300, 20, 200, 140); // near the top of the 1280 x 800 screen

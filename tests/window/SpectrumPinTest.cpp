@@ -12,6 +12,7 @@ namespace velmor
 {
 namespace
 {
+using ui::SpectrumView;
 bool xdotool (const juce::String& arguments)
 {
     return std::system (("xdotool " + arguments).toRawUTF8()) == 0;
@@ -23,17 +24,17 @@ using SpectrumWindow = testing::EditorWindow;
 TEST_F (SpectrumWindow, escapeTypedOnTheDisplayUnpinsAPinnedSide)
 {
     auto& spectrum = editor->getContent().spectrum;
-    const auto handle = spectrum.localPointToGlobal (spectrum.limitHandlePosition (1).roundToInt());
+    const auto handle = spectrum.localPointToGlobal (spectrum.limitHandlePosition (SpectrumView::lowSide).roundToInt());
     ASSERT_TRUE (xdotool ("mousemove " + juce::String (handle.x) + " " + juce::String (handle.y)));
     runFor (200);
     ASSERT_TRUE (xdotool ("click 1"));
     runFor (400);
-    ASSERT_EQ (spectrum.pinnedSide, 1);
+    ASSERT_EQ (spectrum.getPinnedSide(), SpectrumView::lowSide);
     EXPECT_FALSE (spectrum.hasKeyboardFocus (false));
 
     ASSERT_TRUE (xdotool ("key Escape"));
     runFor (400);
-    EXPECT_EQ (spectrum.pinnedSide, 0);
+    EXPECT_EQ (spectrum.getPinnedSide(), SpectrumView::noSide);
     EXPECT_FALSE (editor->hasKeyboardFocus (true)) << "unpinned: the window lets the focus go";
 }
 
@@ -41,7 +42,7 @@ TEST_F (SpectrumWindow, aDragOfTheLowLimitOnTheDisplayIsOneUndoEntry)
 {
     auto& spectrum = editor->getContent().spectrum;
     const int entries = processor->history.getNumEntries();
-    const auto handle = spectrum.limitHandlePosition (1).roundToInt();
+    const auto handle = spectrum.limitHandlePosition (SpectrumView::lowSide).roundToInt();
     const auto from = spectrum.localPointToGlobal (handle);
     const auto to = spectrum.localPointToGlobal (handle.withX (1100));
     ASSERT_TRUE (xdotool ("mousemove " + juce::String (from.x) + " " + juce::String (from.y) + " mousedown 1"));
@@ -58,7 +59,7 @@ TEST_F (SpectrumWindow, aDragOfTheLowLimitOnTheDisplayIsOneUndoEntry)
     auto* low = processor->parameters.getParameter ("focuslo");
     EXPECT_NEAR (low->convertFrom0to1 (low->getValue()), 0.79f * 5000.0f, 1.0f);
     EXPECT_EQ (processor->history.getNumEntries(), entries + 1);
-    EXPECT_EQ (spectrum.pinnedSide, 0) << "a drag does not pin";
+    EXPECT_EQ (spectrum.getPinnedSide(), SpectrumView::noSide) << "a drag does not pin";
 }
 } // namespace
 } // namespace velmor

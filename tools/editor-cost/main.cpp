@@ -170,13 +170,13 @@ Figures measure (velmor::VelmorProcessor& processor, float scale, double seconds
     // The spectrum picture's time: its own smoothed cost of an update and of a paint, counted
     // once for each update and each paint it made (each changes its measured cost).
     auto& spectrum = editor->getContent().spectrum;
-    double spectrumMs = 0.0, lastUpdateCost = spectrum.updateCostMs, lastPaintCost = spectrum.paintCostMs;
+    double spectrumMs = 0.0, lastUpdateCost = spectrum.getUpdateCostMs(), lastPaintCost = spectrum.getPaintCostMs();
     juce::VBlankAttachment sampler (editor.get(), [&]
     {
-        if (spectrum.updateCostMs != lastUpdateCost)
-            spectrumMs += lastUpdateCost = spectrum.updateCostMs;
-        if (spectrum.paintCostMs != lastPaintCost)
-            spectrumMs += lastPaintCost = spectrum.paintCostMs;
+        if (spectrum.getUpdateCostMs() != lastUpdateCost)
+            spectrumMs += lastUpdateCost = spectrum.getUpdateCostMs();
+        if (spectrum.getPaintCostMs() != lastPaintCost)
+            spectrumMs += lastPaintCost = spectrum.getPaintCostMs();
     });
 
     audio.start();

@@ -65,13 +65,13 @@ bool fitLimits (const float* longTermKeyDb, int n, float& lowHz, float& highHz) 
 
 FrequenciesPage::FrequenciesPage (VelmorProcessor& p)
     : processor (p),
-      lowLimitKnob (*getParam (p, ids::focuslo), "Limit", 0),
-      lowFadeKnob (*getParam (p, ids::edgelo), "Fade", 0),
-      lowSoftnessKnob (*getParam (p, ids::smoothlo), "Softness", 0),
-      highLimitKnob (*getParam (p, ids::focushi), "Limit", 0),
-      highFadeKnob (*getParam (p, ids::edgehi), "Fade", 0),
-      highSoftnessKnob (*getParam (p, ids::smoothhi), "Softness", 0),
-      cutWidthKnob (*getParam (p, ids::spread), "Cut width", 0)
+      lowLimitKnob (*getParam (p, ids::focuslo), "Limit", Knob::Polarity::unipolar),
+      lowFadeKnob (*getParam (p, ids::edgelo), "Fade", Knob::Polarity::unipolar),
+      lowSoftnessKnob (*getParam (p, ids::smoothlo), "Softness", Knob::Polarity::unipolar),
+      highLimitKnob (*getParam (p, ids::focushi), "Limit", Knob::Polarity::unipolar),
+      highFadeKnob (*getParam (p, ids::edgehi), "Fade", Knob::Polarity::unipolar),
+      highSoftnessKnob (*getParam (p, ids::smoothhi), "Softness", Knob::Polarity::unipolar),
+      cutWidthKnob (*getParam (p, ids::spread), "Cut width", Knob::Polarity::unipolar)
 {
     for (auto* knob : { &lowLimitKnob, &lowFadeKnob, &lowSoftnessKnob, &highLimitKnob, &highFadeKnob,
                         &highSoftnessKnob, &cutWidthKnob })

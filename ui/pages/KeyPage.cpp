@@ -19,10 +19,10 @@ constexpr float kBarCorner = 1.2f;
 
 KeyPage::KeyPage (VelmorProcessor& p)
     : processor (p),
-      noiseKnob (*getParam (p, ids::tonal), "Noise", 0),
-      essesKnob (*getParam (p, ids::sibilance), "Esses", 0),
-      tailsKnob (*getParam (p, ids::tails), "Tails", 0),
-      tiltKnob (*getParam (p, ids::tilt), "Tilt", 1)
+      noiseKnob (*getParam (p, ids::tonal), "Noise", Knob::Polarity::unipolar),
+      essesKnob (*getParam (p, ids::sibilance), "Esses", Knob::Polarity::unipolar),
+      tailsKnob (*getParam (p, ids::tails), "Tails", Knob::Polarity::unipolar),
+      tiltKnob (*getParam (p, ids::tilt), "Tilt", Knob::Polarity::bipolar)
 {
     for (auto* knob : { &noiseKnob, &essesKnob, &tailsKnob, &tiltKnob })
         addAndMakeVisible (knob);
@@ -62,7 +62,7 @@ void KeyPage::paint (juce::Graphics& g)
     drawPanel (g, bandPanel, 12.0f);
     drawSectionHeader (g, "Leave out of the key", leaveOutHeader);
 
-    g.setFont (makeFont (12.714844f, regular));
+    g.setFont (makeFont (fontHeight::size10_5, regular));
     g.setColour (Palette::textDim);
     g.drawText ("The key as Velmor hears it", bandCaption, juce::Justification::centredLeft, false);
 
@@ -79,7 +79,7 @@ void KeyPage::paintBands (juce::Graphics& g) const
 
     if (n <= 0 || loudest < kFloorDb)
     {
-        g.setFont (makeFont (14.53125f, regular));
+        g.setFont (makeFont (fontHeight::size12, regular));
         g.setColour (Palette::textDim);
         g.drawText ("No key signal", bandArea, juce::Justification::centred, false);
         return;

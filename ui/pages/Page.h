@@ -1,18 +1,16 @@
 // The base of the editor's five parameter pages, which the editor's tick refreshes while a page
-// is visible, and the small functions that the pages and the main column share: parameter
-// reads and one-gesture writes, the row of knobs, the page card, section headers and
-// paragraphs.
+// is visible, and the small functions the pages share: one-gesture writes, the row of knobs,
+// the page card and section headers. The parameter reads (getParam, getParamValue) are the
+// editor's own (ParameterAccess.h), paragraphs the drawing kit's (drawParagraph).
 #pragma once
+
+#include "ui/DrawingKit.h"
+#include "ui/ParameterAccess.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
-
-namespace velmor
-{
-class VelmorProcessor;
-}
 
 namespace velmor::ui
 {
@@ -30,10 +28,6 @@ protected:
     void paintCard (juce::Graphics& g) const;
 };
 
-/** The parameter's raw value in real units; 0 for an unknown id. */
-[[nodiscard]] float getParamValue (VelmorProcessor& processor, const juce::String& id);
-/** The parameter object; null for an unknown id. */
-[[nodiscard]] juce::RangedAudioParameter* getParam (VelmorProcessor& processor, const juce::String& id);
 /** Writes a value in real units (snapped to the range) as one complete change gesture. */
 void setParamWithGesture (juce::RangedAudioParameter* parameter, float value);
 
@@ -44,9 +38,4 @@ void layoutKnobRow (juce::Rectangle<int> row, const std::vector<juce::Component*
 void setKnobDiameters (const std::vector<Knob*>& knobs);
 
 /** A centred heading with a hairline on each side (none when the text leaves no room). */
-void drawSectionHeader (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area);
-/** Word-wrapped text whose ink block (its glyphs' outlines, not their advance boxes) is placed
-    in the area by the justification. */
-void drawParagraph (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float fontHeight,
-                    juce::Colour colour, juce::Justification justification);
-} // namespace velmor::ui
+void drawSectionHeader (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area);} // namespace velmor::ui

@@ -28,10 +28,10 @@ SensitivityPage::SensitivityPage (VelmorProcessor& p)
     : view (p),
       processor (p),
       autoSwitch (*getParam (p, ids::autosens), "Auto"),
-      startKnob (*getParam (p, ids::threshold), "Start", 0),
-      rangeKnob (*getParam (p, ids::span), "Range", 0),
-      softnessKnob (*getParam (p, ids::softness), "Softness", 0),
-      curveKnob (*getParam (p, ids::bias), "Curve", 1)
+      startKnob (*getParam (p, ids::threshold), "Start", Knob::Polarity::unipolar),
+      rangeKnob (*getParam (p, ids::span), "Range", Knob::Polarity::unipolar),
+      softnessKnob (*getParam (p, ids::softness), "Softness", Knob::Polarity::unipolar),
+      curveKnob (*getParam (p, ids::bias), "Curve", Knob::Polarity::bipolar)
 {
     addAndMakeVisible (view);
     addAndMakeVisible (autoSwitch);
@@ -101,7 +101,7 @@ void SensitivityPage::resized()
 void SensitivityPage::paint (juce::Graphics& g)
 {
     paintCard (g);
-    g.setFont (makeFont (14.53125f, regular));
+    g.setFont (makeFont (fontHeight::size12, regular));
     g.setColour (Palette::textDim);
     g.drawText (statusText(), statusBox, juce::Justification::centredLeft, true);
 }

@@ -3,15 +3,16 @@
 #include "processor/Parameters.h"
 #include "processor/VelmorProcessor.h"
 #include "ui/Colours.h"
+#include "ui/FontHeights.h"
 #include "ui/Help.h"
 
 namespace velmor::ui
 {
 StereoPage::StereoPage (VelmorProcessor& p)
     : processor (p),
-      modeSelector (*getParam (p, ids::stereo), stereoModeChoices(), 14.53125f),
-      midKnob (*getParam (p, ids::mid), "Mid", 0),
-      sideKnob (*getParam (p, ids::side), "Side", 0)
+      modeSelector (*getParam (p, ids::stereo), stereoModeChoices(), fontHeight::size12),
+      midKnob (*getParam (p, ids::mid), "Mid", Knob::Polarity::unipolar),
+      sideKnob (*getParam (p, ids::side), "Side", Knob::Polarity::unipolar)
 {
     modeSelector.background = Palette::inset;
     addAndMakeVisible (modeSelector);
@@ -55,7 +56,7 @@ void StereoPage::resized()
 void StereoPage::paint (juce::Graphics& g)
 {
     paintCard (g);
-    drawParagraph (g, paragraphFor (currentMode()), paragraphBox, 14.53125f, Palette::textMuted,
+    drawParagraph (g, paragraphFor (currentMode()), paragraphBox, fontHeight::size12, Palette::textMuted,
                    juce::Justification::topLeft);
 }
 

@@ -11,11 +11,11 @@ TimingPage::TimingPage (VelmorProcessor& p)
     : view (p),
       processor (p),
       autoSwitch (*getParam (p, ids::autotime), "Auto"),
-      attackKnob (*getParam (p, ids::attack), "Attack", 0),
-      holdKnob (*getParam (p, ids::hold), "Hold", 0),
-      releaseKnob (*getParam (p, ids::release), "Release", 0),
-      smoothKnob (*getParam (p, ids::smooth), "Smooth", 0),
-      lookaheadKnob (*getParam (p, ids::lookahead), "Lookahead", 0)
+      attackKnob (*getParam (p, ids::attack), "Attack", Knob::Polarity::unipolar),
+      holdKnob (*getParam (p, ids::hold), "Hold", Knob::Polarity::unipolar),
+      releaseKnob (*getParam (p, ids::release), "Release", Knob::Polarity::unipolar),
+      smoothKnob (*getParam (p, ids::smooth), "Smooth", Knob::Polarity::unipolar),
+      lookaheadKnob (*getParam (p, ids::lookahead), "Lookahead", Knob::Polarity::unipolar)
 {
     addAndMakeVisible (view);
     addAndMakeVisible (autoSwitch);
@@ -64,7 +64,7 @@ void TimingPage::resized()
 void TimingPage::paint (juce::Graphics& g)
 {
     paintCard (g);
-    g.setFont (makeFont (14.53125f, regular));
+    g.setFont (makeFont (fontHeight::size12, regular));
     g.setColour (Palette::textDim);
     g.drawText (statusText(), statusBox, juce::Justification::centredLeft, true);
 }

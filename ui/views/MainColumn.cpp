@@ -5,7 +5,7 @@
 #include "processor/VelmorProcessor.h"
 #include "ui/DrawingKit.h"
 #include "ui/Help.h"
-#include "ui/pages/Page.h"
+#include "ui/ParameterAccess.h"
 #include "ui/views/KeyScore.h"
 
 #include <algorithm>
@@ -35,9 +35,9 @@ float load (const std::atomic<float>& value) noexcept
 
 MainColumn::MainColumn (VelmorProcessor& p)
     : processor (p),
-      depthKnob (*getParam (p, ids::depth), "Max cut", 0),
-      mixKnob (*getParam (p, ids::mix), "Mix", 0),
-      outputKnob (*getParam (p, ids::output), "Output", 1)
+      depthKnob (*getParam (p, ids::depth), "Max cut", Knob::Polarity::unipolar),
+      mixKnob (*getParam (p, ids::mix), "Mix", Knob::Polarity::unipolar),
+      outputKnob (*getParam (p, ids::output), "Output", Knob::Polarity::bipolar)
 {
     addAndMakeVisible (ring);
     addAndMakeVisible (depthKnob);
@@ -223,13 +223,9 @@ bool MainColumn::keyOutsideLimits (double dt, bool& below)
         if (best >= 0 && bestScore > -110.0f)
         {
             const float f = dsp::bandCentreHz (best);
-            const float lo = getParamValue (processor, ids::focuslo);
-            const float w = dsp::focusWeight (f, lo, getParamValue (processor, ids::focushi),
-                                              getParamValue (processor, ids::edgelo), getParamValue (processor, ids::edgehi),
-                                              getParamValue (processor, ids::smoothlo) / 100.0f,
-                                              getParamValue (processor, ids::smoothhi) / 100.0f);
-            counting = w < 0.5f;
-            below = f < lo;
+            const auto focus = readFocusShape (processor.parameters);
+            counting = focus.weightAt (f) < 0.5f;
+            below = f < focus.lo;
         }
     }
     outsideLimitsTime = counting ? outsideLimitsTime + dt : 0.0;
@@ -256,12 +252,12 @@ void MainColumn::paint (juce::Graphics& g)
     const float x = readoutBox.getX(), y = readoutBox.getY(), w = readoutBox.getWidth(), h = readoutBox.getHeight();
 
     drawCapsText (g, "Key clarity", { x, y, w, 14.0f }, juce::Justification::centredLeft, fade (Palette::textDim),
-                  11.503906f);
+                  fontHeight::size9_5);
 
     if (clarityWithShown < 0.0f)
     {
         drawParagraph (g, "Clarity shows here once the key plays.", { x, y + 32.0f, w, std::max (h - 32.0f, 0.0f) },
-                       14.53125f, fade (Palette::textDim), juce::Justification::topLeft);
+                       fontHeight::size12, fade (Palette::textDim), juce::Justification::topLeft);
         return;
     }
 
@@ -278,7 +274,7 @@ void MainColumn::paint (juce::Graphics& g)
         text.setJustification (juce::Justification::left);
         text.setWordWrap (juce::AttributedString::byWord);
         text.setLineSpacing (4.1777344f);
-        text.append (explanation, makeFont (13.925781f, regular), fade (Palette::textMuted));
+        text.append (explanation, makeFont (fontHeight::size11_5, regular), fade (Palette::textMuted));
         juce::TextLayout layout;
         layoutBalanced (layout, text, w);
         layout.draw (g, { x, y + 112.0f, w, 40.0f });
@@ -293,14 +289,14 @@ void MainColumn::drawClarityRow (juce::Graphics& g, const juce::String& label, f
     const float x = readoutBox.getX(), w = readoutBox.getWidth();
     const float v = juce::jlimit (0.0f, 1.0f, value);
 
-    g.setFont (makeFont (14.53125f, regular));
+    g.setFont (makeFont (fontHeight::size12, regular));
     g.setColour (fade (Palette::textMuted));
     g.drawText (label, juce::Rectangle<float> (x, labelCentreY - 9.0f, 150.0f, 18.0f), juce::Justification::centredLeft,
                 false);
 
     const auto number = juce::String (juce::roundToInt (v * 100.0f));
-    const auto numberFont = makeFont (31.484375f, light, 0.0f, true);
-    const auto percentFont = makeFont (13.3203125f, regular);
+    const auto numberFont = makeFont (fontHeight::size26, light, 0.0f, true);
+    const auto percentFont = makeFont (fontHeight::size11, regular);
     const float percentWidth = percentFont.getStringWidthFloat ("%");
     const int baseline = juce::roundToInt (labelCentreY + 7.0f);
     g.setFont (percentFont);

@@ -17,7 +17,7 @@ namespace
 constexpr float kCutDepth = 0.86f;     // a full cut is drawn this far down the plot
 constexpr float kAttackMark = 0.632f;  // 1 - 1/e
 constexpr float kReleaseMark = 0.368f; // 1/e
-constexpr float kLabelFontHeight = 12.714844f;
+constexpr float kLabelFontHeight = fontHeight::size10_5;
 constexpr float kTimeScaleMs = 12.0f;  // the time axis is asinh (t / 12 ms)
 constexpr int kMaxSteps = 3000;
 constexpr float kHeldLabelLevel = 0.6f; // "A held key" goes beside the curve where it still holds this much

@@ -14,7 +14,7 @@ namespace velmor::ui
 namespace
 {
 constexpr float kLowestDb = -84.0f;        // the level axis runs from here to 0 dB
-constexpr float kLabelFontHeight = 12.714844f;
+constexpr float kLabelFontHeight = fontHeight::size10_5;
 constexpr float kCaptionGap = 6.0f;        // the least room between "Full strength" and a label
 
 juce::Font labelFont() { return makeFont (kLabelFontHeight, regular, 0.0f, true); }
@@ -179,12 +179,7 @@ void ResponseView::advanceKeyDot (double dt)
 {
     const auto& display = processor.engine.display;
     const int bands = juce::jlimit (0, dsp::kBandCount, display.activeBandCount.load (std::memory_order_relaxed));
-    const float lo = readRealValue (focuslo);
-    const float hi = readRealValue (focushi);
-    const float fadeLo = readRealValue (edgelo);
-    const float fadeHi = readRealValue (edgehi);
-    const float softLo = readRealValue (smoothlo) / 100.0f;
-    const float softHi = readRealValue (smoothhi) / 100.0f;
+    const auto focus = readFocusShape (processor.parameters);
     const float tiltDb = readRealValue (tilt);
 
     float target = -150.0f;
@@ -192,7 +187,7 @@ void ResponseView::advanceKeyDot (double dt)
     for (int i = 0; i < bands; ++i)
     {
         const float f = dsp::bandCentreHz (i);
-        if (dsp::focusWeight (f, lo, hi, fadeLo, fadeHi, softLo, softHi) < 0.5f)
+        if (focus.weightAt (f) < 0.5f)
             continue;
         const float level = display.keyLevelDb[i].load (std::memory_order_relaxed) + tiltDb * std::log2 (f / 1000.0f);
         if (std::isnan (level)) // a reading that is not a number counts as none

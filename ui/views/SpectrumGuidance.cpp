@@ -22,14 +22,8 @@ bool operator== (const Guidance& a, const Guidance& b)
     return a.title == b.title && a.text == b.text && a.showRoleButtons == b.showRoleButtons;
 }
 
-float rawValue (juce::AudioProcessorValueTreeState& tree, const char* id)
-{
-    auto* raw = tree.getRawParameterValue (id);
-    return raw != nullptr ? raw->load (std::memory_order_relaxed) : 0.0f;
-}
-
 /** The role buttons' captions and the status line's text. */
-juce::Font captionFont() { return makeFont (13.925781f, medium); }
+juce::Font captionFont() { return makeFont (fontHeight::size11_5, medium); }
 } // namespace
 
 const juce::String& getDialoguePresetName()
@@ -81,8 +75,8 @@ void SpectrumView::setRoleHelp()
 Guidance SpectrumView::computeGuidance() const
 {
     auto& tree = sources.parameters;
-    const int link = juce::jlimit (0, 4, (int) rawValue (tree, ids::link));
-    const bool sending = link > 0 && rawValue (tree, ids::linkrole) > 0.5f;
+    const int link = juce::jlimit (0, 4, (int) readRawValue (tree, ids::link));
+    const bool sending = link > 0 && readRawValue (tree, ids::linkrole) > 0.5f;
     const auto& profile = *hostProfile;
     const auto group = linkGroupChoices()[link];
 
@@ -173,7 +167,7 @@ juce::Rectangle<float> SpectrumView::layoutGuidanceCard (const Guidance& g, juce
     juce::AttributedString text;
     text.setJustification (juce::Justification::centredTop);
     text.setWordWrap (juce::AttributedString::byWord);
-    text.append (g.text, makeFont (14.53125f, regular), Palette::textMuted);
+    text.append (g.text, makeFont (fontHeight::size12, regular), Palette::textMuted);
     layoutBalanced (layout, text, std::min (560.0f, plotBounds.getWidth() - 120.0f));
 
     const float width = std::max (layout.getWidth(), g.showRoleButtons ? 400.0f : 360.0f);
@@ -199,7 +193,7 @@ void SpectrumView::drawGuidanceCard (juce::Graphics& g)
     drawCard (g, card, 18.0f, 0.9f);
 
     auto area = r;
-    g.setFont (makeFont (23.007813f, light));
+    g.setFont (makeFont (fontHeight::size19, light));
     g.setColour (Palette::text.withAlpha ((juce::uint8) 0xf0));
     g.drawText (shownGuidance.title, area.removeFromTop (std::min (area.getHeight(), 30.0f)), juce::Justification::centred,
                 false);
@@ -214,13 +208,13 @@ void SpectrumView::drawGuidanceCard (juce::Graphics& g)
 std::pair<juce::String, juce::Colour> SpectrumView::statusLineText() const
 {
     auto& tree = sources.parameters;
-    if (rawValue (tree, ids::bypass) > 0.5f)
+    if (readRawValue (tree, ids::bypass) > 0.5f)
         return { "Bypassed", Palette::amber };
 
-    const int listen = (int) rawValue (tree, ids::listen);
+    const int listen = (int) readRawValue (tree, ids::listen);
     const auto dot = listen == 1 ? Palette::lilac : (listen == 2 ? Palette::textBright : Palette::accent);
-    const int link = juce::jlimit (0, 4, (int) rawValue (tree, ids::link));
-    if (link > 0 && rawValue (tree, ids::linkrole) > 0.5f)
+    const int link = juce::jlimit (0, 4, (int) readRawValue (tree, ids::link));
+    if (link > 0 && readRawValue (tree, ids::linkrole) > 0.5f)
     {
         const int fed = sources.receiversFed.load (std::memory_order_relaxed);
         const auto receivers = fed <= 0 ? juce::String ("no receiver yet")
@@ -295,22 +289,22 @@ void SpectrumView::setRole (bool isKey)
 
 std::pair<juce::String, juce::String> SpectrumView::getHelpUnderMouse() const
 {
-    const juce::String w = hoverSide == 1 ? "Low" : "High";
+    const juce::String w = hoverSide == lowSide ? "Low" : "High";
     switch (hoverPart)
     {
-        case 1:
-            return { w + " limit", "Velmor works only " + juce::String (hoverSide == 1 ? "above" : "below")
+        case limitLine:
+            return { w + " limit", "Velmor works only " + juce::String (hoverSide == lowSide ? "above" : "below")
                                        + " this line. Drag it. Hover shows its fade; click keeps the fade open; "
                                          "scroll changes the fade's width." };
-        case 2:
+        case fadeWidthHandle:
             return { "Fade width", "Drag sideways: how far beyond the limit Velmor fades out. Double-click resets." };
-        case 3:
-        case 4:
+        case softnessHandle:
+        case softnessCurve:
             return { "Fade softness", "Pull the curve up or down: soft shoulders, or a straight ramp. Double-click resets." };
-        default:
+        case fadeRegion:
             break;
     }
-    if (hoverSide != 0)
+    if (hoverSide != noSide)
         return { w + " fade", "Drag the diamond for its width and pull the curve for its softness. Scroll: width. "
                               "Shift-scroll: softness." };
     return { "The picture", "The glowing shape is your music and the fine glowing line is the key. Where the music "

@@ -1,6 +1,7 @@
 // The spectrum view as the editor of the working range: the geometry of the limit, fade-width
 // and softness handles, the hit test, the mouse, wheel and key handlers and the inline value
-// entry of a limit. Every change is one change gesture on its parameter.
+// entry of a limit. Every change is one change gesture on its parameter: a drag's opens once
+// the drag applies, so that a click (which pins a limit) sends the host nothing.
 #include "ui/views/SpectrumView.h"
 
 #include "engine/Curves.h"
@@ -24,58 +25,58 @@ constexpr float limitsApartAbove = 1.26f; // high >= 1.26 x low
 } // namespace
 
 //==============================================================================
-int SpectrumView::activeSide() const noexcept
+SpectrumView::Side SpectrumView::activeSide() const noexcept
 {
-    return dragSide != 0 ? dragSide : (pinnedSide != 0 ? pinnedSide : hoverSide);
+    return dragSide != noSide ? dragSide : (pinnedSide != noSide ? pinnedSide : hoverSide);
 }
 
-juce::RangedAudioParameter* SpectrumView::parameterOf (int side, int part) const noexcept
+juce::RangedAudioParameter* SpectrumView::parameterOf (Side side, Part part) const noexcept
 {
-    if (part == 1)
-        return side == 1 ? focusLo : focusHi;
-    if (part == 2)
-        return side == 1 ? edgeLo : edgeHi;
-    return side == 1 ? smoothLo : smoothHi;
+    if (part == limitLine)
+        return side == lowSide ? focusLo : focusHi;
+    if (part == fadeWidthHandle)
+        return side == lowSide ? edgeLo : edgeHi;
+    return side == lowSide ? smoothLo : smoothHi;
 }
 
-float SpectrumView::fadeEdgeX (int side) const
+float SpectrumView::fadeEdgeX (Side side) const
 {
-    const float limit = getRealValue (*parameterOf (side, 1));
-    const float width = getRealValue (*parameterOf (side, 2));
-    const float f = limit * std::exp2 (side == 1 ? -width : width);
+    const float limit = getRealValue (*parameterOf (side, limitLine));
+    const float width = getRealValue (*parameterOf (side, fadeWidthHandle));
+    const float f = limit * std::exp2 (side == lowSide ? -width : width);
     return plotBounds.getX() + plotBounds.getWidth() * std::log2 (std::max (f, 1.0f) / 20.0f) / 10.0f;
 }
 
-juce::Point<float> SpectrumView::limitHandlePosition (int side) const
+juce::Point<float> SpectrumView::limitHandlePosition (Side side) const
 {
     const auto& plot = plotBounds;
     const float x = juce::jlimit (plot.getX() + 8.0f, plot.getRight() - 8.0f,
-                                  frequencyToX (getRealValue (*parameterOf (side, 1))));
+                                  frequencyToX (getRealValue (*parameterOf (side, limitLine))));
     return { x, plot.getBottom() - 16.0f };
 }
 
-juce::Point<float> SpectrumView::fadeHandlePosition (int side) const
+juce::Point<float> SpectrumView::fadeHandlePosition (Side side) const
 {
     const auto& plot = plotBounds;
     const float e = juce::jlimit (plot.getX(), plot.getRight(), fadeEdgeX (side));
     const float handle = limitHandlePosition (side).x;
-    const float x = side == 1 ? std::min (handle - 15.0f, e) : std::max (handle + 15.0f, e);
+    const float x = side == lowSide ? std::min (handle - 15.0f, e) : std::max (handle + 15.0f, e);
     return { juce::jlimit (plot.getX() + 6.0f, plot.getRight() - 6.0f, x), plot.getBottom() - 16.0f };
 }
 
-juce::Point<float> SpectrumView::softnessPointAt (int side, float u) const
+juce::Point<float> SpectrumView::softnessPointAt (Side side, float u) const
 {
     const float xe = fadeEdgeX (side);
-    const float xl = frequencyToX (getRealValue (*parameterOf (side, 1)));
-    const float s = getRealValue (*parameterOf (side, 3)) / 100.0f;
+    const float xl = frequencyToX (getRealValue (*parameterOf (side, limitLine)));
+    const float s = getRealValue (*parameterOf (side, softnessHandle)) / 100.0f;
     const float row = plotBounds.getBottom() - 16.0f, top = plotBounds.getY() + 26.0f;
     return { xe + u * (xl - xe), row - (row - top) * dsp::softStep (u, s) };
 }
 
-float SpectrumView::softnessHandleU (int side) const
+float SpectrumView::softnessHandleU (Side side) const
 {
     // While the handle is dragged it stays where it was grabbed, under the pointer.
-    if (dragSide == side && dragPart == 3)
+    if (dragSide == side && dragPart == softnessHandle)
         return softnessGrabPosition;
 
     // Three quarters along the fade, unless the handle, or its caption, would lie under a
@@ -98,49 +99,50 @@ float SpectrumView::softnessHandleU (int side) const
     return 0.75f;
 }
 
-juce::Point<float> SpectrumView::softnessHandlePosition (int side) const
+juce::Point<float> SpectrumView::softnessHandlePosition (Side side) const
 {
     return softnessPointAt (side, softnessHandleU (side));
 }
 
-juce::Rectangle<float> SpectrumView::fadeRegionBounds (int side) const
+juce::Rectangle<float> SpectrumView::fadeRegionBounds (Side side) const
 {
     const auto& plot = plotBounds;
-    const float a = juce::jlimit (plot.getX(), plot.getRight(), frequencyToX (getRealValue (*parameterOf (side, 1))));
+    const float a = juce::jlimit (plot.getX(), plot.getRight(), frequencyToX (getRealValue (*parameterOf (side, limitLine))));
     const float b = juce::jlimit (plot.getX(), plot.getRight(), fadeEdgeX (side));
     const float top = plot.getY() + 26.0f;
     return juce::Rectangle<float>::leftTopRightBottom (std::min (a, b), top, std::max (a, b), plot.getBottom() - 16.0f);
 }
 
-std::pair<int, int> SpectrumView::findHandleAt (juce::Point<float> p) const
+std::pair<SpectrumView::Side, SpectrumView::Part> SpectrumView::findHandleAt (juce::Point<float> p) const
 {
-    const int a = activeSide();
+    const Side a = activeSide();
     const auto& plot = plotBounds;
-    if (a != 0)
+    if (a != noSide)
     {
         if (p.getDistanceFrom (fadeHandlePosition (a)) <= 10.0f)
-            return { a, 2 };
-        if (getRealValue (*parameterOf (a, 2)) > 0.02f && p.getDistanceFrom (softnessHandlePosition (a)) <= softnessHandleReach)
-            return { a, 3 };
+            return { a, fadeWidthHandle };
+        if (getRealValue (*parameterOf (a, fadeWidthHandle)) > 0.02f
+            && p.getDistanceFrom (softnessHandlePosition (a)) <= softnessHandleReach)
+            return { a, softnessHandle };
     }
 
-    for (int side = 1; side <= 2; ++side)
+    for (const auto side : { lowSide, highSide })
     {
         if (p.getDistanceFrom (limitHandlePosition (side)) <= 12.0f)
-            return { side, 1 };
-        const float x = juce::jlimit (plot.getX(), plot.getRight(), frequencyToX (getRealValue (*parameterOf (side, 1))));
+            return { side, limitLine };
+        const float x = juce::jlimit (plot.getX(), plot.getRight(), frequencyToX (getRealValue (*parameterOf (side, limitLine))));
         if (std::abs (p.x - x) <= 6.0f && p.y >= plot.getY() - 4.0f && p.y <= plot.getBottom())
-            return { side, 1 };
+            return { side, limitLine };
     }
 
-    if (a == 0)
-        return { 0, 0 };
+    if (a == noSide)
+        return { noSide, fadeRegion };
 
-    if (getRealValue (*parameterOf (a, 2)) > 0.02f)
+    if (getRealValue (*parameterOf (a, fadeWidthHandle)) > 0.02f)
     {
         const float xe = fadeEdgeX (a);
-        const float xl = juce::jlimit (plot.getX(), plot.getRight(), frequencyToX (getRealValue (*parameterOf (a, 1))));
-        const float s = getRealValue (*parameterOf (a, 3)) / 100.0f;
+        const float xl = juce::jlimit (plot.getX(), plot.getRight(), frequencyToX (getRealValue (*parameterOf (a, limitLine))));
+        const float s = getRealValue (*parameterOf (a, softnessHandle)) / 100.0f;
         const float row = plot.getBottom() - 16.0f, top = plot.getY() + 26.0f;
         float nearest = 1.0e9f;
         for (int k = 0; k <= 64; ++k)
@@ -150,11 +152,11 @@ std::pair<int, int> SpectrumView::findHandleAt (juce::Point<float> p) const
             nearest = std::min (nearest, p.getDistanceFrom (q));
         }
         if (nearest < 7.0f)
-            return { a, 4 };
+            return { a, softnessCurve };
     }
     if (fadeRegionBounds (a).expanded (14.0f, 10.0f).contains (p))
-        return { a, 0 };
-    return { 0, 0 };
+        return { a, fadeRegion };
+    return { noSide, fadeRegion };
 }
 
 int SpectrumView::findValueLabelAt (juce::Point<float> p) const
@@ -192,9 +194,9 @@ void SpectrumView::mouseMove (const juce::MouseEvent& e)
     std::tie (hoverSide, hoverPart) = findHandleAt (e.position);
 
     auto shape = juce::MouseCursor::NormalCursor;
-    if (hoverPart == 3 || hoverPart == 4)
+    if (hoverPart == softnessHandle || hoverPart == softnessCurve)
         shape = juce::MouseCursor::UpDownResizeCursor;
-    else if (hoverPart == 1 || hoverPart == 2)
+    else if (hoverPart == limitLine || hoverPart == fadeWidthHandle)
         shape = juce::MouseCursor::LeftRightResizeCursor;
     else if (findValueLabelAt (e.position) >= 0)
         shape = juce::MouseCursor::IBeamCursor;
@@ -205,28 +207,29 @@ void SpectrumView::mouseMove (const juce::MouseEvent& e)
 void SpectrumView::mouseExit (const juce::MouseEvent&)
 {
     mouseOver = false;
-    hoverSide = hoverPart = 0;
+    hoverSide = noSide;
+    hoverPart = fadeRegion;
     repaint();
 }
 
 void SpectrumView::mouseDown (const juce::MouseEvent& e)
 {
     const auto [side, part] = findHandleAt (e.position);
-    const float handleU = part == 3 ? softnessHandleU (side) : 0.75f; // where it sits before the grab
+    const float handleU = part == softnessHandle ? softnessHandleU (side) : 0.75f; // where it sits before the grab
     dragSide = side;
     dragPart = part;
     dragMoved = false;
 
-    if (dragSide != 0 && dragPart >= 1 && dragPart <= 4)
+    if (dragSide != noSide && dragPart != fadeRegion)
     {
         auto& p = *parameterOf (dragSide, dragPart);
         dragStartValue = getRealValue (p);
         softnessGrabPosition = handleU;
-        if (dragPart == 4)
+        if (dragPart == softnessCurve)
         {
             const float xe = fadeEdgeX (dragSide);
             const float xl = juce::jlimit (plotBounds.getX(), plotBounds.getRight(),
-                                           frequencyToX (getRealValue (*parameterOf (dragSide, 1))));
+                                           frequencyToX (getRealValue (*parameterOf (dragSide, limitLine))));
             float d = xl - xe;
             if (std::abs (d) <= 1.0f)
                 d = 1.0f;
@@ -236,19 +239,20 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
                 grab = grab < 0.5f ? 0.36f : 0.64f;
             softnessGrabPosition = grab;
         }
-        p.beginChangeGesture();
+        gesture.arm ({ &p });
         return;
     }
 
-    if (dragSide == 0)
-        pinnedSide = 0; // a click on empty space closes a pinned fade detail
-    dragSide = dragPart = 0;
+    if (dragSide == noSide)
+        pinnedSide = noSide; // a click on empty space closes a pinned fade detail
+    dragSide = noSide;
+    dragPart = fadeRegion;
     repaint();
 }
 
 void SpectrumView::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragSide == 0 || dragPart == 0)
+    if (dragSide == noSide || dragPart == fadeRegion)
         return;
 
     const auto down = e.mouseDownPosition;
@@ -256,6 +260,7 @@ void SpectrumView::mouseDrag (const juce::MouseEvent& e)
         dragMoved = true;
     if (! dragMoved)
         return;
+    gesture.open();
 
     // The pointer's movement since the press is what moves the value, so a handle grabbed beside
     // its line or centre does not jump to the pointer. With shift it counts a fifth, in whole
@@ -266,19 +271,19 @@ void SpectrumView::mouseDrag (const juce::MouseEvent& e)
 
     auto& p = *parameterOf (dragSide, dragPart);
     const auto& plot = plotBounds;
-    if (dragPart == 1)
+    if (dragPart == limitLine)
     {
         const float x = frequencyToX (dragStartValue) + moved.x;
         const float f = juce::jlimit (lowestLimitHz, highestLimitHz, xToFrequency (x));
-        if (dragSide == 1)
+        if (dragSide == lowSide)
             setRealValue (p, std::min (limitsApartBelow * getRealValue (*focusHi), f));
         else
             setRealValue (p, std::max (limitsApartAbove * getRealValue (*focusLo), f));
     }
-    else if (dragPart == 2)
+    else if (dragPart == fadeWidthHandle)
     {
         float octaves = moved.x / std::max (plot.getWidth() / 10.0f, 1.0f);
-        if (dragSide == 1)
+        if (dragSide == lowSide)
             octaves = -octaves; // dragging outward widens the fade
         setRealValue (p, juce::jlimit (0.0f, 3.0f, dragStartValue + octaves));
     }
@@ -296,13 +301,11 @@ void SpectrumView::mouseDrag (const juce::MouseEvent& e)
 
 void SpectrumView::mouseUp (const juce::MouseEvent&)
 {
-    if (dragSide != 0 && dragPart >= 1 && dragPart <= 4)
-    {
-        parameterOf (dragSide, dragPart)->endChangeGesture();
-        if (dragPart == 1 && ! dragMoved)
-            pinnedSide = pinnedSide == dragSide ? 0 : dragSide;
-    }
-    dragSide = dragPart = 0;
+    gesture.end();
+    if (dragSide != noSide && dragPart == limitLine && ! dragMoved)
+        pinnedSide = pinnedSide == dragSide ? noSide : dragSide;
+    dragSide = noSide;
+    dragPart = fadeRegion;
     repaint();
 }
 
@@ -310,20 +313,20 @@ void SpectrumView::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (const int label = findValueLabelAt (e.position); label >= 0)
     {
-        showValueEntry (label + 1);
+        showValueEntry (label == 0 ? lowSide : highSide);
         return;
     }
     const auto [side, part] = findHandleAt (e.position);
-    if (side != 0 && part >= 1)
+    if (side != noSide && part != fadeRegion)
         resetToDefault (*parameterOf (side, part));
 }
 
 void SpectrumView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     auto [side, part] = findHandleAt (e.position);
-    if (side == 0)
+    if (side == noSide)
         side = pinnedSide;
-    if (side == 0)
+    if (side == noSide)
         return;
 
     float delta = wheel.deltaY != 0.0f ? wheel.deltaY : wheel.deltaX;
@@ -332,14 +335,14 @@ void SpectrumView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
     if (delta == 0.0f)
         return; // a wheel event without movement changes nothing
 
-    if (e.mods.isShiftDown() || e.mods.isAltDown() || part == 3 || part == 4)
+    if (e.mods.isShiftDown() || e.mods.isAltDown() || part == softnessHandle || part == softnessCurve)
     {
-        auto& p = *parameterOf (side, 3);
+        auto& p = *parameterOf (side, softnessHandle);
         writeRealValueAsGesture (&p, juce::jlimit (0.0f, 100.0f, getRealValue (p) + 40.0f * delta));
     }
     else
     {
-        auto& p = *parameterOf (side, 2);
+        auto& p = *parameterOf (side, fadeWidthHandle);
         writeRealValueAsGesture (&p, juce::jlimit (0.0f, 3.0f, getRealValue (p) + 0.6f * delta));
     }
     repaint();
@@ -349,9 +352,9 @@ bool SpectrumView::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
     if (key.getKeyCode() == juce::KeyPress::escapeKey && ! mods.isShiftDown() && ! mods.isCtrlDown()
-        && ! mods.isAltDown() && pinnedSide != 0)
+        && ! mods.isAltDown() && pinnedSide != noSide)
     {
-        pinnedSide = 0;
+        pinnedSide = noSide;
         repaint();
         return true;
     }
@@ -359,7 +362,7 @@ bool SpectrumView::keyPressed (const juce::KeyPress& key)
 }
 
 //==============================================================================
-void SpectrumView::showValueEntry (int side)
+void SpectrumView::showValueEntry (Side side)
 {
     const auto& label = valueLabelBounds[side - 1];
     const auto& plot = plotBounds;
@@ -374,9 +377,9 @@ void SpectrumView::showValueEntry (int side)
     const juce::Rectangle<int> box { juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (width),
                                      juce::roundToInt (height) };
 
-    auto& limit = *parameterOf (side, 1);
+    auto& limit = *parameterOf (side, limitLine);
     const auto text = formatParameterValue (limit.getParameterID(), getRealValue (limit), true);
-    openValueEntry (valueEditor, *this, box, makeFont (13.925781f, medium, 0.0f, true), text);
+    openValueEntry (valueEditor, *this, box, makeFont (fontHeight::size11_5, medium, 0.0f, true), text);
     valueEditor->getProperties().set ("side", side - 1);
     valueEditor->onReturnKey = [this] { finishValueEntry (true); };
     valueEditor->onEscapeKey = [this] { finishValueEntry (false); };
@@ -393,13 +396,13 @@ void SpectrumView::finishValueEntry (bool commit)
     // Finished once: Return, Escape, a press elsewhere and a focus loss must not act again.
     endValueEntry (*editor);
 
-    const int side = (int) editor->getProperties()["side"] + 1;
-    auto& limit = *parameterOf (side, 1);
+    const Side side = (int) editor->getProperties()["side"] == 0 ? lowSide : highSide;
+    auto& limit = *parameterOf (side, limitLine);
     // Junk and blank texts give nothing, and leave the limit as it is.
     if (const auto typed = commit ? readTypedValue (limit, editor->getText()) : std::nullopt; typed.has_value())
     {
         float value = juce::jlimit (lowestLimitHz, highestLimitHz, limit.getNormalisableRange().convertFrom0to1 (*typed));
-        value = side == 1 ? std::min (limitsApartBelow * getRealValue (*focusHi), value)
+        value = side == lowSide ? std::min (limitsApartBelow * getRealValue (*focusHi), value)
                           : std::max (limitsApartAbove * getRealValue (*focusLo), value);
         writeRealValueAsGesture (&limit, value);
         // Return is no mouse event: the window is told, so that the value gets its undo entry.

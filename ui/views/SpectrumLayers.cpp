@@ -203,15 +203,12 @@ bool SpectrumView::updateLayers (float scale)
 void SpectrumView::computeFadeWeights (float scale)
 {
     const int w = pixelsFor (getWidth(), scale);
-    const float lo = getRealValue (*focusLo), hi = getRealValue (*focusHi);
-    const float edgeLoOct = getRealValue (*edgeLo), edgeHiOct = getRealValue (*edgeHi);
-    const float softLo = getRealValue (*smoothLo) * 0.01f, softHi = getRealValue (*smoothHi) * 0.01f;
+    const auto focus = readFocusShape (sources.parameters);
 
     // What the engine leaves out at each column's frequency: the complement of its own weight.
     fadeWeights.resize ((size_t) w);
     for (int i = 0; i < w; ++i)
-        fadeWeights[(size_t) i] = 1.0f - dsp::focusWeight (xToFrequency (((float) i + 0.5f) / scale), lo, hi,
-                                                          edgeLoOct, edgeHiOct, softLo, softHi);
+        fadeWeights[(size_t) i] = 1.0f - focus.weightAt (xToFrequency (((float) i + 0.5f) / scale));
 
     // Two forward and backward one-pole passes: a time constant of 0.13 octave.
     const float c = std::exp (-1.0f / std::max (0.013f * plotBounds.getWidth() * scale, 1.0f));
@@ -416,7 +413,7 @@ void SpectrumView::drawGrid (juce::Graphics& g) const
     g.setGradientFill (baseline);
     g.fillRect (juce::Rectangle<float> (plot.getX(), plot.getBottom(), plot.getWidth(), 1.0f));
 
-    g.setFont (makeFont (12.714844f, regular, 0.0f, true));
+    g.setFont (makeFont (fontHeight::size10_5, regular, 0.0f, true));
     g.setColour (Palette::textDim);
     constexpr std::pair<float, const char*> labels[9] { { 30.0f, "30" },    { 50.0f, "50" },   { 100.0f, "100" },
                                                         { 200.0f, "200" },  { 500.0f, "500" }, { 1000.0f, "1k" },
@@ -430,12 +427,12 @@ void SpectrumView::drawLimitLines (juce::Graphics& g, bool activeOnly) const
 {
     const auto plot = plotBounds;
     const float top = plot.getY() + 10.0f, bottom = plot.getBottom() - 22.0f;
-    for (int side = 1; side <= 2; ++side)
+    for (const auto side : { lowSide, highSide })
     {
         if (activeOnly && ! isActiveSide (side))
             continue;
-        const float limit = getRealValue (side == 1 ? *focusLo : *focusHi);
-        const bool atStop = side == 1 ? limit <= 20.5f : limit >= 20400.0f;
+        const float limit = getRealValue (side == lowSide ? *focusLo : *focusHi);
+        const bool atStop = side == lowSide ? limit <= 20.5f : limit >= 20400.0f;
         const float alpha = activeOnly ? 0.55f : (atStop ? 0.08f : 0.3f);
         const float x = juce::jlimit (plot.getX(), plot.getRight(), frequencyToX (limit));
         g.setGradientFill (juce::ColourGradient (Palette::text.withAlpha (0.0f), x, top,

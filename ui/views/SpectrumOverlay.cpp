@@ -19,9 +19,9 @@ const juce::Colour handleFill { 0xff05070cu };
 
 float textWidth (const juce::Font& font, const juce::String& text) { return font.getStringWidthFloat (text); }
 
-juce::Font captionFont() { return makeFont (12.714844f, regular); }
-juce::Font bubbleTitleFont() { return makeFont (13.925781f, medium, 0.0f, true); }
-juce::Font bubbleDetailFont() { return makeFont (13.925781f, regular, 0.0f, true); }
+juce::Font captionFont() { return makeFont (fontHeight::size10_5, regular); }
+juce::Font bubbleTitleFont() { return makeFont (fontHeight::size11_5, medium, 0.0f, true); }
+juce::Font bubbleDetailFont() { return makeFont (fontHeight::size11_5, regular, 0.0f, true); }
 
 /** The legend's halo: a dark disc, strongest at its middle, dithered, premultiplied. */
 juce::Image makeHaloImage (float s)
@@ -74,9 +74,11 @@ void SpectrumView::paintOverlays (juce::Graphics& g, juce::Rectangle<int> clip, 
         g.drawImageTransformed (haloImage, juce::AffineTransform::scale (1.0f / s).translated (at.x, at.y));
     }
 
-    bool handlesTouched = full || activeSide() != 0;
-    for (int side = 1; side <= 2 && ! handlesTouched; ++side)
+    bool handlesTouched = full || activeSide() != noSide;
+    for (const auto side : { lowSide, highSide })
     {
+        if (handlesTouched)
+            break;
         const auto h = limitHandlePosition (side);
         handlesTouched = clipF.intersects (juce::Rectangle<float> { h.x - 13.0f, h.y - 13.0f, 26.0f, 26.0f })
                       || clipF.intersects (valueLabelBounds[side - 1].expanded (3.0f));
@@ -89,13 +91,13 @@ void SpectrumView::paintOverlays (juce::Graphics& g, juce::Rectangle<int> clip, 
 
     drawStatusLine (g);
 
-    const int side = activeSide();
-    if (side != 0)
+    const Side side = activeSide();
+    if (side != noSide)
         drawFadeDetail (g, side);
 
     drawGuidanceCard (g);
     // The bubble of the limit in hand is read over everything, the card included.
-    if (side != 0)
+    if (side != noSide)
         drawFadeBubble (g, side);
     drawHoverReadout (g);
 }
@@ -105,17 +107,17 @@ void SpectrumView::drawLimitHandles (juce::Graphics& g)
 {
     drawLimitLines (g, true);
 
-    const auto font = makeFont (12.714844f, medium, 0.0f, true);
+    const auto font = makeFont (fontHeight::size10_5, medium, 0.0f, true);
     const auto& plot = plotBounds;
     juce::Rectangle<float> labels[2];
     float labelAlpha[2] {};
     juce::String texts[2];
     float handleX[2] {};
 
-    for (int side = 1; side <= 2; ++side)
+    for (const auto side : { lowSide, highSide })
     {
-        const float limit = getRealValue (*parameterOf (side, 1));
-        const bool atStop = side == 1 ? limit <= 20.5f : limit >= 20400.0f;
+        const float limit = getRealValue (*parameterOf (side, limitLine));
+        const bool atStop = side == lowSide ? limit <= 20.5f : limit >= 20400.0f;
         const bool active = isActiveSide (side);
         const auto h = limitHandlePosition (side);
         handleX[side - 1] = h.x;
@@ -132,7 +134,7 @@ void SpectrumView::drawLimitHandles (juce::Graphics& g)
 
         texts[side - 1] = formatFrequency (limit);
         const float width = textWidth (font, texts[side - 1]) + 2.0f;
-        const float left = side == 1 ? h.x + 12.0f : h.x - 12.0f - width;
+        const float left = side == lowSide ? h.x + 12.0f : h.x - 12.0f - width;
         labels[side - 1] = { left, h.y - 7.0f, width, 14.0f };
         labelAlpha[side - 1] = active ? 1.0f : (atStop ? 0.45f : 0.95f);
     }
@@ -157,7 +159,7 @@ void SpectrumView::drawLimitHandles (juce::Graphics& g)
 
         if (i == editing)
             continue;
-        g.setColour (isActiveSide (i + 1) ? Palette::text : Palette::textMuted.withAlpha (labelAlpha[i]));
+        g.setColour (isActiveSide (i == 0 ? lowSide : highSide) ? Palette::text : Palette::textMuted.withAlpha (labelAlpha[i]));
         g.drawText (texts[i], r, juce::Justification::centredLeft, false);
     }
 }
@@ -167,24 +169,24 @@ void SpectrumView::drawLegend (juce::Graphics& g)
 {
     const auto b = legendBounds;
     drawCapsText (g, "Deepest cut", b.withHeight (std::min (b.getHeight(), 14.0f)), juce::Justification::centredLeft,
-                  Palette::textDim, 11.503906f);
+                  Palette::textDim, fontHeight::size9_5);
 
     const bool cutting = shownDeepestCutDb > 0.05f;
     const auto number = cutting ? minusSign() + juce::String (shownDeepestCutDb, 1) : juce::String ("0.0");
-    const auto numberFont = makeFont (41.171875f, light, -0.01f, true);
+    const auto numberFont = makeFont (fontHeight::size34, light, -0.01f, true);
     const int x = juce::roundToInt (b.getX() - 1.0f);
     const int baseline = juce::roundToInt (b.getY() + 14.0f + 38.0f);
     g.setFont (numberFont);
     g.setColour (cutting ? Palette::text : Palette::textMuted);
     g.drawSingleLineText (number, x, baseline);
 
-    const auto unitFont = makeFont (15.742188f, regular);
+    const auto unitFont = makeFont (fontHeight::size13, regular);
     g.setFont (unitFont);
     g.setColour (Palette::textMuted);
     g.drawSingleLineText ("dB", x + juce::roundToInt (textWidth (numberFont, number) + 4.0f), baseline);
 
     auto row = juce::Rectangle<float> (b.getX(), b.getY() + 68.0f, b.getWidth(), std::min (b.getHeight() - 68.0f, 14.0f));
-    g.setFont (makeFont (13.3203125f, regular));
+    g.setFont (makeFont (fontHeight::size11, regular));
     drawLegendSwatch (g, row, 0, "Music");
     drawLegendSwatch (g, row, 1, sources.sendersHeard.load (std::memory_order_relaxed) > 0 ? "Key and Link" : "Key");
     drawLegendSwatch (g, row, 2, "Room");
@@ -233,15 +235,15 @@ void SpectrumView::drawLegendSwatch (juce::Graphics& g, juce::Rectangle<float>& 
 }
 
 //==============================================================================
-void SpectrumView::drawFadeDetail (juce::Graphics& g, int side)
+void SpectrumView::drawFadeDetail (juce::Graphics& g, Side side)
 {
     const auto& plot = plotBounds;
-    const float limit = getRealValue (*parameterOf (side, 1));
+    const float limit = getRealValue (*parameterOf (side, limitLine));
     const float xl = juce::jlimit (plot.getX(), plot.getRight(), frequencyToX (limit));
     const float xe = fadeEdgeX (side);
     const float top = plot.getY() + 26.0f, bottom = plot.getBottom() - 16.0f;
-    const float width = getRealValue (*parameterOf (side, 2));
-    const float soft = getRealValue (*parameterOf (side, 3)) / 100.0f;
+    const float width = getRealValue (*parameterOf (side, fadeWidthHandle));
+    const float soft = getRealValue (*parameterOf (side, softnessHandle)) / 100.0f;
     const bool flat = width <= 0.02f;
 
     juce::Path curve;
@@ -264,7 +266,7 @@ void SpectrumView::drawFadeDetail (juce::Graphics& g, int side)
         }
     }
 
-    const auto partActive = [this, side] (int part)
+    const auto partActive = [this, side] (Part part)
     {
         return (hoverSide == side && hoverPart == part) || (dragSide == side && dragPart == part);
     };
@@ -281,19 +283,19 @@ void SpectrumView::drawFadeDetail (juce::Graphics& g, int side)
                                                                Palette::accent.withAlpha ((juce::uint8) 0), bottom));
             g.fillPath (area);
         }
-        const bool curveActive = partActive (4);
+        const bool curveActive = partActive (softnessCurve);
         const float strokeWidth = curveActive ? 1.8f : 1.4f;
         const auto colour = curveActive ? Palette::text : Palette::text.withAlpha ((juce::uint8) 0xd9);
         strokeGlowFill (g, curve, juce::FillType (colour), strokeWidth, (7.0f - strokeWidth) * 0.75f,
                         std::min ((curveActive ? 0.08f : 0.04f) * 2.4f, 1.0f), 6, true);
 
         const auto fadeHandle = fadeHandlePosition (side);
-        drawHandleMarker (g, fadeHandle, true, partActive (2));
+        drawHandleMarker (g, fadeHandle, true, partActive (fadeWidthHandle));
         const auto softHandle = softnessHandlePosition (side);
         if (! flat)
-            drawHandleMarker (g, softHandle, false, partActive (3));
+            drawHandleMarker (g, softHandle, false, partActive (softnessHandle));
 
-        if (dragSide == 0)
+        if (dragSide == noSide)
         {
             const auto font = captionFont();
             const float w = textWidth (font, "Fade") + 2.0f;
@@ -310,23 +312,23 @@ void SpectrumView::drawFadeDetail (juce::Graphics& g, int side)
 }
 
 //==============================================================================
-SpectrumView::FadeBubble SpectrumView::fadeBubble (int side) const
+SpectrumView::FadeBubble SpectrumView::fadeBubble (Side side) const
 {
     const auto& plot = plotBounds;
-    const float limit = getRealValue (*parameterOf (side, 1));
+    const float limit = getRealValue (*parameterOf (side, limitLine));
     const float xl = juce::jlimit (plot.getX(), plot.getRight(), frequencyToX (limit));
-    const float width = getRealValue (*parameterOf (side, 2));
-    const float soft = getRealValue (*parameterOf (side, 3)) / 100.0f;
+    const float width = getRealValue (*parameterOf (side, fadeWidthHandle));
+    const float soft = getRealValue (*parameterOf (side, softnessHandle)) / 100.0f;
 
     FadeBubble b;
-    b.title = side == 1 ? "Low limit" : "High limit";
+    b.title = side == lowSide ? "Low limit" : "High limit";
     b.value = formatFrequency (limit);
     b.detail = width <= 0.02f ? juce::String ("No fade: a hard edge")
                               : "Fades over " + formatParameterValue ("edgelo", width, true) + ", softness "
                                     + juce::String (juce::roundToInt (soft * 100.0f)) + " %";
     const float bubbleWidth = std::max (textWidth (bubbleDetailFont(), b.detail),
                                         textWidth (bubbleTitleFont(), b.title + "    " + b.value)) + 36.0f;
-    float left = side == 1 ? xl + 16.0f : xl - 16.0f - bubbleWidth;
+    float left = side == lowSide ? xl + 16.0f : xl - 16.0f - bubbleWidth;
     if (left < plot.getX() + 4.0f)
         left = xl + 16.0f;
     if (left + bubbleWidth > plot.getRight() - 4.0f)
@@ -336,7 +338,7 @@ SpectrumView::FadeBubble SpectrumView::fadeBubble (int side) const
     return b;
 }
 
-void SpectrumView::drawFadeBubble (juce::Graphics& g, int side)
+void SpectrumView::drawFadeBubble (juce::Graphics& g, Side side)
 {
     // Which limit, where, and how it fades.
     const auto b = fadeBubble (side);
@@ -379,20 +381,20 @@ void SpectrumView::drawHandleMarker (juce::Graphics& g, juce::Point<float> centr
     g.strokePath (marker, juce::PathStrokeType (1.4f));
 }
 
-juce::Rectangle<float> SpectrumView::handleCaptionBounds (int side, juce::Point<float> handle, const juce::String& text) const
+juce::Rectangle<float> SpectrumView::handleCaptionBounds (Side side, juce::Point<float> handle, const juce::String& text) const
 {
     const float w = textWidth (captionFont(), text) + 2.0f;
     const auto& plot = plotBounds;
     const float leftOf = handle.x - 12.0f - w, rightOf = handle.x + 12.0f;
-    float x = side == 1 ? leftOf : rightOf;
-    if (side == 1 && x < plot.getX() + 2.0f)
+    float x = side == lowSide ? leftOf : rightOf;
+    if (side == lowSide && x < plot.getX() + 2.0f)
         x = rightOf;
-    else if (side == 2 && x + w > plot.getRight() - 2.0f)
+    else if (side == highSide && x + w > plot.getRight() - 2.0f)
         x = leftOf;
     return { x, handle.y - 6.0f - 6.0f, w, 12.0f };
 }
 
-void SpectrumView::drawHandleCaption (juce::Graphics& g, int side, juce::Point<float> handle, const juce::String& text)
+void SpectrumView::drawHandleCaption (juce::Graphics& g, Side side, juce::Point<float> handle, const juce::String& text)
 {
     g.setFont (captionFont());
     g.setColour (Palette::textMuted);
@@ -429,7 +431,7 @@ void SpectrumView::drawHoverReadout (juce::Graphics& g)
 {
     const auto& plot = plotBounds;
     const auto m = lastMousePosition;
-    if (! mouseOver || hoverSide != 0 || dragSide != 0 || ! plot.contains (m))
+    if (! mouseOver || hoverSide != noSide || dragSide != noSide || ! plot.contains (m))
         return;
 
     g.setGradientFill (juce::ColourGradient::vertical (Palette::text.withAlpha ((juce::uint8) 0), plot.getY(),
@@ -438,8 +440,8 @@ void SpectrumView::drawHoverReadout (juce::Graphics& g)
 
     const float f = xToFrequency (m.x);
     const auto lines = hoverReadoutLines (f);
-    const auto strong = makeFont (13.925781f, medium, 0.0f, true);
-    const auto plain = makeFont (13.925781f, regular, 0.0f, true);
+    const auto strong = makeFont (fontHeight::size11_5, medium, 0.0f, true);
+    const auto plain = makeFont (fontHeight::size11_5, regular, 0.0f, true);
     const float width = std::max ({ textWidth (strong, lines[0]), textWidth (plain, lines[1]), textWidth (plain, lines[2]) })
                       + 36.0f;
     float left = m.x + 16.0f;

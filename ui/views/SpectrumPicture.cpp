@@ -543,52 +543,17 @@ void SpectrumView::prepareColumnCurves()
     }
 }
 
-void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
+namespace
 {
-    const int width = pictureImage.getWidth(), height = pictureImage.getHeight();
-    if (width <= 0 || height <= 0 || ! backgroundLayer.isValid() || ! fillLayer.isValid())
-        return;
-    const float s = layerScale;
-    const auto plot = plotBounds;
-    prepareColumnCurves();
+/** The changed pixel rectangles of a render: the columns in eight groups, each with the rows
+    any of its columns changed. */
+class ChangedAreas
+{
+public:
+    explicit ChangedAreas (int width) : groupWidth (std::max (1, (width + 7) / 8)) {}
 
-    // The column loop.
-    const juce::Image::BitmapData background (backgroundLayer, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData fill (fillLayer, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData picture (pictureImage, juce::Image::BitmapData::readWrite);
-    jassert (background.lineStride == picture.lineStride && fill.lineStride == picture.lineStride);
-
-    if ((int) columnCache.size() != width)
-        columnCache.assign ((size_t) width, ColumnRecord {});
-
-    ColumnJob job;
-    job.lineStride = picture.lineStride;
-    for (int k = 0; k < 5; ++k)
-    {
-        job.kernels[k] = glowKernels[(size_t) k].data();
-        job.kernelLength[k] = (int) glowKernels[(size_t) k].size() - 1;
-    }
-    const bool fadeProfile = (int) fadeWeights.size() >= width && (int) rowFadeFixed.size() >= height;
-
-    const float bottom = plot.getBottom() * s;
-    const int lastRow = juce::jlimit (0, height, (int) std::ceil (bottom));
-    // With force the whole background is copied once here, in one piece: the rows below the
-    // plot stay so, and the columns are composed over the rest.
-    if (force)
-        std::memcpy (picture.getLinePointer (0), background.getLinePointer (0), (size_t) (picture.lineStride * height));
-    const float reach[5] { (float) job.kernelLength[0] / 4.0f, (float) job.kernelLength[1] / 4.0f,
-                           (float) job.kernelLength[2] / 4.0f, (float) job.kernelLength[3] / 4.0f,
-                           (float) job.kernelLength[4] / 4.0f };
-    const float keyReach = reach[4] + 0.7f * s;
-
-    const int groupWidth = std::max (1, (width + 7) / 8);
-    struct Group
-    {
-        int firstColumn = std::numeric_limits<int>::max(), endColumn = 0;
-        int firstRow = std::numeric_limits<int>::max(), endRow = 0;
-    };
-    Group groups[8];
-    const auto addToGroup = [&] (int c, int from, int to)
+    /** Rows from..to - 1 of column c changed. */
+    void add (int c, int from, int to) noexcept
     {
         if (to <= from)
             return;
@@ -597,203 +562,321 @@ void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
         g.endColumn = std::max (g.endColumn, c + 1);
         g.firstRow = std::min (g.firstRow, from);
         g.endRow = std::max (g.endRow, to);
-    };
+    }
 
+    void addTo (juce::RectangleList<int>& changed) const
+    {
+        for (const auto& g : groups)
+            if (g.endColumn > g.firstColumn && g.endRow > g.firstRow)
+                changed.add ({ g.firstColumn, g.firstRow, g.endColumn - g.firstColumn, g.endRow - g.firstRow });
+    }
+
+private:
+    struct Group
+    {
+        int firstColumn = std::numeric_limits<int>::max(), endColumn = 0;
+        int firstRow = std::numeric_limits<int>::max(), endRow = 0;
+    };
+    int groupWidth;
+    Group groups[8];
+};
+
+/** The glow and shading strengths of a column whose lines the shape holds: the glow above the
+    cut line, the glow along the music line, the inner glow and the darkening with depth, all
+    stronger where the cut stands above its neighbourhood (ridge). */
+void shadeColumn (ColumnShape& shape, float ridge, const RenderReach& render) noexcept
+{
+    const float s = render.scale, bottom = render.bottom;
+    const float m = shape.music, u = shape.cut;
+    const float e = juce::jlimit (0.0f, 1.0f, (bottom - u) / (26.0f * s));
+    const float bandDepth = juce::jlimit (0.0f, 1.0f, (u - m) / (26.0f * s));
+    const float bigB = smoothStep01 (bandDepth), bigE = smoothStep01 (e);
+    shape.bandShare = bigB;
+    shape.glowAbove = (0.11f + 0.07f * ridge) * (1.0f + 1.5f * bigB) * bigE;
+    shape.musicGlow = u - m > 0.75f ? 0.34f * smoothStep01 ((u - m) / (5.0f * s)) * smoothStep01 ((bottom - m) / (26.0f * s))
+                                    : 0.0f;
+    shape.innerGlow = (0.72f + 0.28f * ridge) * 0.84f * bigE;
+    shape.darkFalloff = (0.76f + 0.24f * ridge) * 0.78f * bigE;
+}
+
+/** The key line's style at a column's centre, between the two curve points around it;
+    segment, the first of the two, only moves forward over a render's columns. */
+void styleKeyLine (ColumnShape& shape, const std::vector<KeyPointStyle>& points, float centre, size_t& segment) noexcept
+{
+    const size_t lastSegment = points.size() >= 2 ? points.size() - 2 : 0;
+    while (segment < lastSegment && points[segment + 1].x < centre)
+        ++segment;
+    if (points.size() >= 2)
+    {
+        const auto& p = points[segment];
+        const auto& q = points[segment + 1];
+        const float t = q.x > p.x ? juce::jlimit (0.0f, 1.0f, (centre - p.x) / (q.x - p.x)) : 0.0f;
+        shape.lineStrength = p.lineStrength + (q.lineStrength - p.lineStrength) * t;
+        shape.glowStrength = p.glowStrength + (q.glowStrength - p.glowStrength) * t;
+        for (int k = 0; k < 3; ++k)
+        {
+            shape.lineColour[k] = p.lineColour[k] + (q.lineColour[k] - p.lineColour[k]) * t;
+            shape.glowColour[k] = p.glowColour[k] + (q.glowColour[k] - p.glowColour[k]) * t;
+        }
+    }
+    shape.keyDrawn = shape.lineStrength > 0.004f;
+}
+
+/** The rows a column's composition takes: the edges of the music and cut lines, the glows'
+    reach above and below them, and the key line's rows. */
+void placeColumnRows (ColumnShape& shape, const RenderReach& render) noexcept
+{
+    const int lastRow = render.lastRow;
+    const float m = shape.music, u = shape.cut, cm = shape.musicCos, cu = shape.cutCos;
+    shape.musicStart = juce::jlimit (0, lastRow, (int) std::floor (m - 0.5f / cm - 0.5f) + 1);
+    shape.musicEnd = juce::jlimit (shape.musicStart, lastRow, (int) std::ceil (m + 0.5f / cm - 0.5f));
+    shape.cutStart = juce::jlimit (0, lastRow, (int) std::floor (u - 0.5f / cu - 0.5f) + 1);
+    shape.cutEnd = juce::jlimit (shape.cutStart, lastRow, (int) std::ceil (u + 0.5f / cu - 0.5f));
+    if (shape.cutStart < shape.musicEnd)
+    {
+        shape.musicStart = shape.cutStart = std::min (shape.musicStart, shape.cutEnd);
+        shape.musicEnd = shape.cutEnd;
+    }
+    const float a = shape.musicGlow > 0.0f ? m - render.reach[3] / cm : u;
+    shape.first = juce::jlimit (0, shape.musicStart, (int) std::floor (std::min (a, u - render.reach[2])));
+    shape.end = juce::jlimit (shape.cutEnd, lastRow, (int) std::ceil (u + render.reach[1]));
+
+    shape.keyFirst = shape.keyEnd = 0;
+    if (shape.keyDrawn)
+    {
+        const float keyReach = render.keyReach;
+        const float span = std::min (44.0f * render.scale, keyReach / shape.keyCos + std::abs (shape.keySlope) / 2.0f);
+        shape.keyFirst = juce::jlimit (0, lastRow, (int) std::floor (std::max (shape.keyMin - keyReach, shape.key - span)));
+        shape.keyEnd = juce::jlimit (shape.keyFirst, lastRow, (int) std::ceil (std::min (shape.keyMax + keyReach, shape.key + span)));
+    }
+}
+
+/** The hash of a column's quantised inputs: a column whose hash did not change is skipped.
+    Stored hashes are odd, so that 0 stands for an empty record. */
+std::uint64_t columnHash (const ColumnShape& shape) noexcept
+{
+    std::uint64_t h = hashStart;
+    hashInput (h, shape.music, 4.0f);
+    hashInput (h, shape.cut, 4.0f);
+    hashInput (h, shape.musicSlope, 3.0f);
+    hashInput (h, shape.cutSlope, 3.0f);
+    hashInput (h, shape.innerGlow, 160.0f);
+    hashInput (h, shape.glowAbove, 400.0f);
+    hashInput (h, 0.85f * shape.bandShare, 48.0f);
+    hashInput (h, shape.musicGlow, 128.0f);
+    if (shape.keyDrawn)
+    {
+        hashInput (h, shape.key, 4.0f);
+        hashInput (h, shape.keySlope, 3.0f);
+        hashInput (h, shape.keyMin, 2.0f);
+        hashInput (h, shape.keyMax, 2.0f);
+        hashInput (h, shape.lineStrength, 128.0f);
+        hashInput (h, shape.lineColour[0], 0.5f);
+        hashInput (h, shape.lineColour[1], 0.5f);
+        hashInput (h, shape.lineColour[2], 0.5f);
+        hashInput (h, shape.glowStrength, 200.0f);
+    }
+    return h | 1u;
+}
+
+/** The rows of a column this render composes, sorted by their first row: all of them with
+    force or for an empty record, else one span over the old and the new rows (when the curves
+    moved by more than their rows' height, the rows between the two changed from background to
+    fill or back) and the old key line's rows; then the new key line's rows. */
+int rowSpansToCompose (const ColumnShape& shape, const ColumnRecord& previous, bool force, int lastRow,
+                       RowSpan (&spans)[4]) noexcept
+{
+    int count = 0;
+    if (force || previous.hash == 0)
+    {
+        spans[count++] = { force ? shape.first : 0, lastRow };
+    }
+    else
+    {
+        spans[count++] = { std::min (previous.first, shape.first), std::max (previous.end, shape.end) };
+        spans[count++] = { previous.keyFirst, previous.keyEnd };
+    }
+    spans[count++] = { shape.keyFirst, shape.keyEnd };
+    std::sort (spans, spans + count, [] (const RowSpan& x, const RowSpan& y) { return x.first < y.first; });
+    return count;
+}
+
+/** Makes the spans the job's row ranges, without overlap, and records them as changed. The
+    plain fill from the column's end down to the last row is left out: fillTail is where the
+    copy after the column loop starts it. */
+void setRowRanges (ColumnJob& job, const RowSpan* spans, int count, int c, int end, int lastRow, int& fillTail,
+                   ChangedAreas& changed) noexcept
+{
+    int composedTo = 0;
+    job.rangeCount = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        const int from = std::max (spans[k].first, composedTo);
+        if (spans[k].end <= from)
+            continue;
+        int to = spans[k].end;
+        if (to == lastRow && end < to)
+        {
+            fillTail = std::max (from, end);
+            to = fillTail;
+        }
+        if (to > from)
+        {
+            job.rangeFirst[job.rangeCount] = from;
+            job.rangeEnd[job.rangeCount++] = to;
+        }
+        changed.add (c, from, spans[k].end);
+        composedTo = spans[k].end;
+    }
+}
+} // namespace
+
+RenderReach SpectrumView::renderReach (const ColumnJob& job, int height) const noexcept
+{
+    RenderReach render;
+    render.scale = layerScale;
+    render.bottom = plotBounds.getBottom() * layerScale;
+    render.lastRow = juce::jlimit (0, height, (int) std::ceil (render.bottom));
+    for (int k = 0; k < 5; ++k)
+        render.reach[k] = (float) job.kernelLength[k] / 4.0f;
+    render.keyReach = render.reach[4] + 0.7f * layerScale;
+    return render;
+}
+
+// The two steps called once per pixel column are inlined into the column loop: out of line,
+// passing the shape through memory costs about 100 instructions a column.
+forcedinline ColumnShape SpectrumView::shapeColumn (int c, const RenderReach& render, size_t& keySegment) const noexcept
+{
+    const int width = (int) musicColumnY.size();
+    const auto at = [width] (const std::vector<float>& a, int i) { return a[(size_t) juce::jlimit (0, width - 1, i)]; };
+    ColumnShape shape;
+    shape.music = musicColumnY[(size_t) c];
+    shape.cut = cutColumnY[(size_t) c];
+    shape.musicSlope = (at (musicColumnY, c + 1) - at (musicColumnY, c - 1)) / 2.0f;
+    shape.cutSlope = (at (cutColumnY, c + 1) - at (cutColumnY, c - 1)) / 2.0f;
+    shape.musicCos = slopeCosine (shape.musicSlope);
+    shape.cutCos = slopeCosine (shape.cutSlope);
+    shape.key = keyColumnY[(size_t) c];
+    shape.keySlope = (at (keyColumnY, c + 1) - at (keyColumnY, c - 1)) / 2.0f;
+    shape.keyCos = slopeCosine (shape.keySlope);
+    shape.keyMin = keyColumnMinY[(size_t) c];
+    shape.keyMax = keyColumnMaxY[(size_t) c];
+
+    shadeColumn (shape, ridge[(size_t) c], render);
+    styleKeyLine (shape, keyPoints, (float) c + 0.5f, keySegment);
+    placeColumnRows (shape, render);
+    return shape;
+}
+
+forcedinline void SpectrumView::fillColumnJob (ColumnJob& job, const ColumnShape& shape, int c, const PictureImages& images,
+                                  bool fadeProfile) const noexcept
+{
+    const auto& colours = columnColours[(size_t) c];
+    float cutRgb[3];
+    for (int k = 0; k < 3; ++k)
+        cutRgb[k] = colours.lighter[k] + (colours.pale[k] - colours.lighter[k]) * 0.85f * shape.bandShare;
+    job.background = images.background.getPixelPointer (c, 0);
+    job.fill = images.fill.getPixelPointer (c, 0);
+    job.picture = images.picture.getPixelPointer (c, 0);
+    job.noise = noiseDither.data() + (c & 63);
+    job.first = shape.first;
+    job.end = shape.end;
+    job.musicStart = shape.musicStart;
+    job.musicEnd = shape.musicEnd;
+    job.cutStart = shape.cutStart;
+    job.cutEnd = shape.cutEnd;
+    job.music4 = juce::roundToInt (4.0f * shape.music);
+    job.cut4 = juce::roundToInt (4.0f * shape.cut);
+    job.musicCos = fixed12 (shape.musicCos);
+    job.cutCos = fixed12 (shape.cutCos);
+    job.innerGlow = fixed12 (shape.innerGlow);
+    job.darkFalloff = fixed12 (shape.darkFalloff);
+    job.glowAbove = fixed12 (shape.glowAbove);
+    job.musicGlow = fixed12 (shape.musicGlow);
+    job.fadeWeight = fadeProfile ? fixed12 (fadeWeights[(size_t) c]) : 0;
+    job.rowFade = job.fadeWeight > 0 ? rowFadeFixed.data() : nullptr; // no shading: nothing to weaken
+    toFixedColour (cutRgb, job.cutColour);
+    toFixedColour (colours.darker, job.darker);
+    toFixedColour (colours.lighter, job.lighter);
+    job.keyFirst = shape.keyFirst;
+    job.keyEnd = shape.keyEnd;
+    job.key4 = juce::roundToInt (4.0f * shape.key);
+    job.keyHalfSlope4 = juce::roundToInt (2.0f * std::abs (shape.keySlope));
+    job.keyMin4 = juce::roundToInt (4.0f * shape.keyMin);
+    job.keyMax4 = juce::roundToInt (4.0f * shape.keyMax);
+    job.keyCos = fixed12 (shape.keyCos);
+    job.keyCore4 = juce::roundToInt (0.7f * layerScale * 4.0f);
+    job.lineStrength = fixed12 (shape.lineStrength);
+    job.glowStrength = fixed12 (shape.glowStrength);
+    toFixedColour (shape.lineColour, job.lineColour);
+    toFixedColour (shape.glowColour, job.glowColour);
+}
+
+void SpectrumView::renderPicture (juce::RectangleList<int>& changed, bool force)
+{
+    const int width = pictureImage.getWidth(), height = pictureImage.getHeight();
+    if (width <= 0 || height <= 0 || ! backgroundLayer.isValid() || ! fillLayer.isValid())
+        return;
+    prepareColumnCurves();
+
+    PictureImages images { { backgroundLayer, juce::Image::BitmapData::readOnly },
+                           { fillLayer, juce::Image::BitmapData::readOnly },
+                           { pictureImage, juce::Image::BitmapData::readWrite } };
+    auto& picture = images.picture;
+    jassert (images.background.lineStride == picture.lineStride && images.fill.lineStride == picture.lineStride);
+    if ((int) columnCache.size() != width)
+        columnCache.assign ((size_t) width, ColumnRecord {});
+
+    // What every column's job shares: the rows' stride and the glow kernels.
+    ColumnJob job;
+    job.lineStride = picture.lineStride;
+    for (int k = 0; k < 5; ++k)
+    {
+        job.kernels[k] = glowKernels[(size_t) k].data();
+        job.kernelLength[k] = (int) glowKernels[(size_t) k].size() - 1;
+    }
+    const bool fadeProfile = (int) fadeWeights.size() >= width && (int) rowFadeFixed.size() >= height;
+    const auto render = renderReach (job, height);
+
+    // With force the whole background is copied once here, in one piece: the rows below the
+    // plot stay so, and the columns are composed over the rest.
+    if (force)
+        std::memcpy (picture.getLinePointer (0), images.background.getLinePointer (0), (size_t) (picture.lineStride * height));
+
+    // The jobs of the columns that changed.
+    ChangedAreas areas (width);
     columnJobs.clear();
-    fillTailFrom.assign ((size_t) width, lastRow);
-    size_t segment = 0;
-    const size_t lastSegment = keyPoints.size() >= 2 ? keyPoints.size() - 2 : 0;
+    fillTailFrom.assign ((size_t) width, render.lastRow);
+    size_t keySegment = 0;
     for (int c = 0; c < width; ++c)
     {
-        const auto at = [width] (const std::vector<float>& a, int i) { return a[(size_t) juce::jlimit (0, width - 1, i)]; };
-        const float m = musicColumnY[(size_t) c], u = cutColumnY[(size_t) c];
-        const float sm = (at (musicColumnY, c + 1) - at (musicColumnY, c - 1)) / 2.0f;
-        const float su = (at (cutColumnY, c + 1) - at (cutColumnY, c - 1)) / 2.0f;
-        const float cm = slopeCosine (sm), cu = slopeCosine (su);
-        const float keyY = keyColumnY[(size_t) c];
-        const float sk = (at (keyColumnY, c + 1) - at (keyColumnY, c - 1)) / 2.0f;
-        const float ck = slopeCosine (sk);
-
-        const float e = juce::jlimit (0.0f, 1.0f, (bottom - u) / (26.0f * s));
-        const float bandDepth = juce::jlimit (0.0f, 1.0f, (u - m) / (26.0f * s));
-        const float bigB = smoothStep01 (bandDepth), bigE = smoothStep01 (e);
-        const float rc = ridge[(size_t) c];
-        const float glowAbove = (0.11f + 0.07f * rc) * (1.0f + 1.5f * bigB) * bigE;
-        const float musicGlow = u - m > 0.75f ? 0.34f * smoothStep01 ((u - m) / (5.0f * s)) * smoothStep01 ((bottom - m) / (26.0f * s))
-                                              : 0.0f;
-        const float inner = (0.72f + 0.28f * rc) * 0.84f * bigE;
-        const float dark = (0.76f + 0.24f * rc) * 0.78f * bigE;
-
-        // The key line's style here, between the two points around the column's centre.
-        const float centre = (float) c + 0.5f;
-        while (segment < lastSegment && keyPoints[segment + 1].x < centre)
-            ++segment;
-        float lineStrength = 0.0f, glowStrength = 0.0f, lineColour[3] {}, glowColour[3] {};
-        if (keyPoints.size() >= 2)
-        {
-            const auto& p = keyPoints[segment];
-            const auto& q = keyPoints[segment + 1];
-            const float t = q.x > p.x ? juce::jlimit (0.0f, 1.0f, (centre - p.x) / (q.x - p.x)) : 0.0f;
-            lineStrength = p.lineStrength + (q.lineStrength - p.lineStrength) * t;
-            glowStrength = p.glowStrength + (q.glowStrength - p.glowStrength) * t;
-            for (int k = 0; k < 3; ++k)
-            {
-                lineColour[k] = p.lineColour[k] + (q.lineColour[k] - p.lineColour[k]) * t;
-                glowColour[k] = p.glowColour[k] + (q.glowColour[k] - p.glowColour[k]) * t;
-            }
-        }
-        const bool keyDrawn = lineStrength > 0.004f;
-
-        // Rows: the edges of the music and cut lines, the glow's reach, the key line's rows.
-        int musicStart = juce::jlimit (0, lastRow, (int) std::floor (m - 0.5f / cm - 0.5f) + 1);
-        int musicEnd = juce::jlimit (musicStart, lastRow, (int) std::ceil (m + 0.5f / cm - 0.5f));
-        int cutStart = juce::jlimit (0, lastRow, (int) std::floor (u - 0.5f / cu - 0.5f) + 1);
-        const int cutEnd = juce::jlimit (cutStart, lastRow, (int) std::ceil (u + 0.5f / cu - 0.5f));
-        if (cutStart < musicEnd)
-        {
-            musicStart = cutStart = std::min (musicStart, cutEnd);
-            musicEnd = cutEnd;
-        }
-        const float a = musicGlow > 0.0f ? m - reach[3] / cm : u;
-        const int first = juce::jlimit (0, musicStart, (int) std::floor (std::min (a, u - reach[2])));
-        const int end = juce::jlimit (cutEnd, lastRow, (int) std::ceil (u + reach[1]));
-        int keyFirst = 0, keyEnd = 0;
-        const float keyMin = keyColumnMinY[(size_t) c], keyMax = keyColumnMaxY[(size_t) c];
-        if (keyDrawn)
-        {
-            const float span = std::min (44.0f * s, keyReach / ck + std::abs (sk) / 2.0f);
-            keyFirst = juce::jlimit (0, lastRow, (int) std::floor (std::max (keyMin - keyReach, keyY - span)));
-            keyEnd = juce::jlimit (keyFirst, lastRow, (int) std::ceil (std::min (keyMax + keyReach, keyY + span)));
-        }
-
-        // Hash of the quantised inputs; an unchanged column is skipped.
-        std::uint64_t h = hashStart;
-        hashInput (h, m, 4.0f);
-        hashInput (h, u, 4.0f);
-        hashInput (h, sm, 3.0f);
-        hashInput (h, su, 3.0f);
-        hashInput (h, inner, 160.0f);
-        hashInput (h, glowAbove, 400.0f);
-        hashInput (h, 0.85f * bigB, 48.0f);
-        hashInput (h, musicGlow, 128.0f);
-        if (keyDrawn)
-        {
-            hashInput (h, keyY, 4.0f);
-            hashInput (h, sk, 3.0f);
-            hashInput (h, keyMin, 2.0f);
-            hashInput (h, keyMax, 2.0f);
-            hashInput (h, lineStrength, 128.0f);
-            hashInput (h, lineColour[0], 0.5f);
-            hashInput (h, lineColour[1], 0.5f);
-            hashInput (h, lineColour[2], 0.5f);
-            hashInput (h, glowStrength, 200.0f);
-        }
-        h |= 1u;
+        const auto shape = shapeColumn (c, render, keySegment);
+        const auto h = columnHash (shape);
         auto& record = columnCache[(size_t) c];
         if (! force && record.hash == h)
             continue;
 
-        // The job.
-        const auto& colours = columnColours[(size_t) c];
-        float cutRgb[3];
-        for (int k = 0; k < 3; ++k)
-            cutRgb[k] = colours.lighter[k] + (colours.pale[k] - colours.lighter[k]) * 0.85f * bigB;
-        job.background = background.getPixelPointer (c, 0);
-        job.fill = fill.getPixelPointer (c, 0);
-        job.picture = picture.getPixelPointer (c, 0);
-        job.noise = noiseDither.data() + (c & 63);
-        job.first = first;
-        job.end = end;
-        job.musicStart = musicStart;
-        job.musicEnd = musicEnd;
-        job.cutStart = cutStart;
-        job.cutEnd = cutEnd;
-        job.music4 = juce::roundToInt (4.0f * m);
-        job.cut4 = juce::roundToInt (4.0f * u);
-        job.musicCos = fixed12 (cm);
-        job.cutCos = fixed12 (cu);
-        job.innerGlow = fixed12 (inner);
-        job.darkFalloff = fixed12 (dark);
-        job.glowAbove = fixed12 (glowAbove);
-        job.musicGlow = fixed12 (musicGlow);
-        job.fadeWeight = fadeProfile ? fixed12 (fadeWeights[(size_t) c]) : 0;
-        job.rowFade = job.fadeWeight > 0 ? rowFadeFixed.data() : nullptr; // no shading: nothing to weaken
-        toFixedColour (cutRgb, job.cutColour);
-        toFixedColour (colours.darker, job.darker);
-        toFixedColour (colours.lighter, job.lighter);
-        job.keyFirst = keyFirst;
-        job.keyEnd = keyEnd;
-        job.key4 = juce::roundToInt (4.0f * keyY);
-        job.keyHalfSlope4 = juce::roundToInt (2.0f * std::abs (sk));
-        job.keyMin4 = juce::roundToInt (4.0f * keyMin);
-        job.keyMax4 = juce::roundToInt (4.0f * keyMax);
-        job.keyCos = fixed12 (ck);
-        job.keyCore4 = juce::roundToInt (0.7f * s * 4.0f);
-        job.lineStrength = fixed12 (lineStrength);
-        job.glowStrength = fixed12 (glowStrength);
-        toFixedColour (lineColour, job.lineColour);
-        toFixedColour (glowColour, job.glowColour);
-
-        // The old and new rows, sorted and without overlap; the key line goes over them.
+        fillColumnJob (job, shape, c, images, fadeProfile);
         RowSpan spans[4];
-        int count = 0;
-        if (force || record.hash == 0)
-        {
-            spans[count++] = { force ? first : 0, lastRow };
-        }
-        else
-        {
-            // One span over the old and the new rows: when the curves moved by more than their
-            // rows' height, the rows between the two changed from background to fill or back.
-            spans[count++] = { std::min (record.first, first), std::max (record.end, end) };
-            spans[count++] = { record.keyFirst, record.keyEnd };
-        }
-        spans[count++] = { keyFirst, keyEnd };
-        std::sort (spans, spans + count, [] (const RowSpan& x, const RowSpan& y) { return x.first < y.first; });
-        int composedTo = 0;
-        job.rangeCount = 0;
-        for (int k = 0; k < count; ++k)
-        {
-            const int from = std::max (spans[k].first, composedTo);
-            if (spans[k].end <= from)
-                continue;
-            int to = spans[k].end;
-            if (to == lastRow && end < to)
-            {
-                // The plain fill down to the last row is copied row by row after the loop.
-                fillTailFrom[(size_t) c] = std::max (from, end);
-                to = fillTailFrom[(size_t) c];
-            }
-            if (to > from)
-            {
-                job.rangeFirst[job.rangeCount] = from;
-                job.rangeEnd[job.rangeCount++] = to;
-            }
-            addToGroup (c, from, spans[k].end);
-            composedTo = spans[k].end;
-        }
-        addToGroup (c, keyFirst, keyEnd);
-        record = { h, first, end, keyFirst, keyEnd };
+        const int count = rowSpansToCompose (shape, record, force, render.lastRow, spans);
+        setRowRanges (job, spans, count, c, shape.end, render.lastRow, fillTailFrom[(size_t) c], areas);
+        areas.add (c, shape.keyFirst, shape.keyEnd);
+        record = { h, shape.first, shape.end, shape.keyFirst, shape.keyEnd };
         columnJobs.push_back (job);
     }
 
     composeInBands (columnJobs, picture.pixelStride);
 
     // The fill tails.
-    copyColumnStretches (fill, picture, width, [this] (int c) { return fillTailFrom[(size_t) c]; },
-                         [lastRow] (int) { return lastRow; });
+    copyColumnStretches (images.fill, picture, width, [this] (int c) { return fillTailFrom[(size_t) c]; },
+                         [lastRow = render.lastRow] (int) { return lastRow; });
 
     // The key line last, over everything the columns show.
     shadeKeyLinesInBands (columnJobs, picture.pixelStride);
 
-    // The changed areas.
     if (force)
-    {
         changed.add ({ 0, 0, width, height });
-        return;
-    }
-    for (const auto& g : groups)
-        if (g.endColumn > g.firstColumn && g.endRow > g.firstRow)
-            changed.add ({ g.firstColumn, g.firstRow, g.endColumn - g.firstColumn, g.endRow - g.firstRow });
+    else
+        areas.addTo (changed);
 }
 } // namespace velmor::ui

@@ -63,6 +63,44 @@ struct ColumnJob
     int rangeFirst[4] {}, rangeEnd[4] {};
 };
 
+/** What one render shares across the picture's columns, in image pixels: the scale, the
+    plot's bottom and the last row composed, how far each glow kernel reaches and how far the
+    key line's glow and core reach together. */
+struct RenderReach
+{
+    float scale = 1.0f;
+    float bottom = 0.0f;
+    int lastRow = 0;
+    float reach[5] {};
+    float keyReach = 0.0f;
+};
+
+/** The look of one pixel column before it becomes a job, in image pixels: where its three
+    lines run with their slopes (pixels per column) and the slopes' cosines, the glow and
+    shading strengths, the key line's style there, and the rows its composition and its key
+    line take. */
+struct ColumnShape
+{
+    float music = 0.0f, musicSlope = 0.0f, musicCos = 1.0f;
+    float cut = 0.0f, cutSlope = 0.0f, cutCos = 1.0f;
+    float key = 0.0f, keySlope = 0.0f, keyCos = 1.0f;
+    float keyMin = 0.0f, keyMax = 0.0f; // the key line's extent around the column
+    float bandShare = 0.0f;             // how far the band between music and cut line is drawn
+    float glowAbove = 0.0f, musicGlow = 0.0f, innerGlow = 0.0f, darkFalloff = 0.0f;
+    float lineStrength = 0.0f, glowStrength = 0.0f;
+    float lineColour[3] {}, glowColour[3] {}; // red, green, blue 0..255
+    bool keyDrawn = false;
+    int first = 0, end = 0; // the rows composed
+    int musicStart = 0, musicEnd = 0, cutStart = 0, cutEnd = 0;
+    int keyFirst = 0, keyEnd = 0;
+};
+
+/** The three images a render reads and writes, open for the whole render. */
+struct PictureImages
+{
+    juce::Image::BitmapData background, fill, picture;
+};
+
 /** Composes rows from..to - 1 of the job's column from the background and fill layers. */
 void composeColumn (const ColumnJob& job, int from, int to) noexcept;
 /** Draws the key line over the job's key rows of the picture. */

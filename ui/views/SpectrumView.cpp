@@ -41,20 +41,6 @@ constexpr const char* hashedIds[11] { ids::stereo,  ids::listen,  ids::bypass,  
                                       ids::edgehi,  ids::smoothlo, ids::smoothhi };
 } // namespace
 
-float getRealValue (juce::RangedAudioParameter& p)
-{
-    const float v = juce::jlimit (0.0f, 1.0f, p.getValue());
-    const auto& range = p.getNormalisableRange();
-    return range.snapToLegalValue (range.convertFrom0to1 (v));
-}
-
-void setRealValue (juce::RangedAudioParameter& p, float x)
-{
-    const auto& range = p.getNormalisableRange();
-    p.setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (x)));
-}
-
-
 //==============================================================================
 SpectrumView::SpectrumView (VelmorProcessor& p)
     : SpectrumView (Sources { p.parameters, p.engine.display, p.sendersHeard, p.receiversFed,
@@ -184,7 +170,7 @@ void SpectrumView::storePaintedState()
 
 bool SpectrumView::needsRepaint() const
 {
-    if (! painted || mouseOver || dragSide != 0 || parameterHash() != paintedHash
+    if (! painted || mouseOver || dragSide != noSide || parameterHash() != paintedHash
         || juce::roundToInt (shownDeepestCutDb * 10.0f) != paintedDeepestTenths)
         return true;
 
@@ -210,7 +196,7 @@ bool SpectrumView::needsRepaint() const
 
 double SpectrumView::nextUpdateInterval() const
 {
-    if (dragSide != 0)
+    if (dragSide != noSide)
         return 0.0;
     return juce::jlimit (0.0, 1.0 / 15.0, (paintCostMs + updateCostMs) * 0.001 / 0.15);
 }
@@ -221,7 +207,7 @@ void SpectrumView::updatePicture()
     const auto h = parameterHash();
     dirtyAreas.clear();
 
-    if (! painted || layerScale <= 0.0f || ! pictureImage.isValid() || mouseOver || dragSide != 0
+    if (! painted || layerScale <= 0.0f || ! pictureImage.isValid() || mouseOver || dragSide != noSide
         || h != paintedHash || currentLayerKey (layerScale) != layerKey)
     {
         dirtyAreas = getLocalBounds();
@@ -252,6 +238,15 @@ void SpectrumView::updatePicture()
     storePaintedState();
 
     smoothCost (updateCostMs, nowMs() - t0);
+}
+
+void SpectrumView::setBackdrop (Backdrop* newBackdrop, juce::Point<float> offset)
+{
+    backdrop = newBackdrop;
+    backdropOffset = offset;
+    backgroundLayer = {};
+    layerKey = {};
+    repaint();
 }
 
 //==============================================================================
@@ -288,9 +283,9 @@ bool SpectrumView::legendNeedsHalo() const
     return false;
 }
 
-bool SpectrumView::isActiveSide (int side) const noexcept
+bool SpectrumView::isActiveSide (Side side) const noexcept
 {
-    return side != 0 && (side == hoverSide || side == dragSide || side == pinnedSide);
+    return side != noSide && (side == hoverSide || side == dragSide || side == pinnedSide);
 }
 
 //==============================================================================

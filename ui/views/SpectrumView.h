@@ -13,11 +13,13 @@
 
 #include "engine/BandLayout.h"
 #include "engine/EngineDisplay.h"
+#include "ui/FontHeights.h"
 #include "ui/HostProfile.h"
 #include "ui/PillButton.h"
 #include "ui/Segmented.h"
 #include "ui/views/SpectrumLayers.h"
 #include "ui/views/SpectrumPicture.h"
+#include "ui/views/ViewParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,9 +44,9 @@ inline constexpr std::uint64_t hashStart = 0x14650fb0739d0383ull;
 inline constexpr std::uint64_t fnvPrime = 0x100000001b3ull;
 
 /** A parameter's real value: its normalised value clamped to 0..1, converted and snapped. */
-[[nodiscard]] float getRealValue (juce::RangedAudioParameter& p);
+[[nodiscard]] inline float getRealValue (juce::RangedAudioParameter& p) { return readRealValue (&p); }
 /** Sets a parameter to a real value (snapped) and tells the host; opens no change gesture. */
-void setRealValue (juce::RangedAudioParameter& p, float x);
+inline void setRealValue (juce::RangedAudioParameter& p, float x) { writeRealValue (&p, x); }
 
 /** How near the softness handle's centre a press finds it, in view pixels. */
 inline constexpr float softnessHandleReach = 11.0f;
@@ -78,6 +80,24 @@ public:
         const PresetManager* presets = nullptr;
     };
 
+    /** The two sides of the working range, each with its limit, fade width and softness. */
+    enum Side
+    {
+        noSide = 0,
+        lowSide = 1,
+        highSide = 2
+    };
+
+    /** What of a side lies under the pointer or is dragged. Of no side, nothing. */
+    enum Part
+    {
+        fadeRegion = 0,      // inside the fade, on none of its handles
+        limitLine = 1,       // the limit line or its handle
+        fadeWidthHandle = 2, // the diamond at the fade's outer edge
+        softnessHandle = 3,  // the round handle on the fade curve
+        softnessCurve = 4    // the fade curve itself
+    };
+
     explicit SpectrumView (VelmorProcessor& processor);
     explicit SpectrumView (const Sources& sources);
     ~SpectrumView() override;
@@ -99,6 +119,17 @@ public:
     [[nodiscard]] std::uint64_t parameterHash() const;
     /** Records what is now on screen: curve positions, the hash, the deepest-cut tenths. */
     void storePaintedState();
+
+    /** The smoothed cost of a paint and of an update, in milliseconds. */
+    [[nodiscard]] double getPaintCostMs() const noexcept { return paintCostMs; }
+    [[nodiscard]] double getUpdateCostMs() const noexcept { return updateCostMs; }
+    /** The side whose handle is dragged, else noSide. */
+    [[nodiscard]] Side getDragSide() const noexcept { return dragSide; }
+    /** The side whose fade detail a click keeps open, else noSide. */
+    [[nodiscard]] Side getPinnedSide() const noexcept { return pinnedSide; }
+    /** The editor's backdrop, drawn behind the picture, and where the view lies in it; the
+        background layer is made again with it. */
+    void setBackdrop (Backdrop* newBackdrop, juce::Point<float> offset);
 
     //==============================================================================
     // Coordinate maps (view coordinates)
@@ -153,51 +184,51 @@ public:
     /** One legend entry at the left of row (consumed): 0 music, 1 key, 2 room. */
     void drawLegendSwatch (juce::Graphics& g, juce::Rectangle<float>& row, int kind, const juce::String& text);
     /** The fade curve of side with its handles and their captions. */
-    void drawFadeDetail (juce::Graphics& g, int side);
+    void drawFadeDetail (juce::Graphics& g, Side side);
     /** The bubble of a limit: its title, value and fade, and where it is drawn. */
     struct FadeBubble
     {
         juce::String title, value, detail;
         juce::Rectangle<float> bounds;
     };
-    [[nodiscard]] FadeBubble fadeBubble (int side) const;
+    [[nodiscard]] FadeBubble fadeBubble (Side side) const;
     /** The bubble of side; drawn after the guidance card, so the card never hides it. */
-    void drawFadeBubble (juce::Graphics& g, int side);
+    void drawFadeBubble (juce::Graphics& g, Side side);
     void drawHandleMarker (juce::Graphics& g, juce::Point<float> centre, bool diamond, bool active);
     /** Where a handle's caption goes: beside the handle, outward, kept inside the plot. */
-    [[nodiscard]] juce::Rectangle<float> handleCaptionBounds (int side, juce::Point<float> handle, const juce::String& text) const;
-    void drawHandleCaption (juce::Graphics& g, int side, juce::Point<float> handle, const juce::String& text);
+    [[nodiscard]] juce::Rectangle<float> handleCaptionBounds (Side side, juce::Point<float> handle, const juce::String& text) const;
+    void drawHandleCaption (juce::Graphics& g, Side side, juce::Point<float> handle, const juce::String& text);
     void drawHoverReadout (juce::Graphics& g);
     /** The three lines of the hover readout at frequency f. */
     [[nodiscard]] juce::StringArray hoverReadoutLines (float f) const;
 
     //==============================================================================
-    // Interaction (SpectrumInteraction.cpp); sides 1 low, 2 high
+    // Interaction (SpectrumInteraction.cpp)
 
-    [[nodiscard]] float fadeEdgeX (int side) const;
-    [[nodiscard]] juce::Point<float> limitHandlePosition (int side) const;
-    [[nodiscard]] juce::Point<float> fadeHandlePosition (int side) const;
+    [[nodiscard]] float fadeEdgeX (Side side) const;
+    [[nodiscard]] juce::Point<float> limitHandlePosition (Side side) const;
+    [[nodiscard]] juce::Point<float> fadeHandlePosition (Side side) const;
     /** The point of side's fade curve at u (0 the fade's outer edge, 1 the limit). */
-    [[nodiscard]] juce::Point<float> softnessPointAt (int side, float u) const;
+    [[nodiscard]] juce::Point<float> softnessPointAt (Side side, float u) const;
     /** Where along the fade the softness handle sits: 0.75, or lower down the curve where that
         would put the handle or its caption under a control on the picture. */
-    [[nodiscard]] float softnessHandleU (int side) const;
-    [[nodiscard]] juce::Point<float> softnessHandlePosition (int side) const;
-    [[nodiscard]] juce::Rectangle<float> fadeRegionBounds (int side) const;
-    /** (side, part) under p: part 0 fade region, 1 limit, 2 fade width, 3 softness handle,
-        4 softness curve; (0, 0) for nothing. */
-    [[nodiscard]] std::pair<int, int> findHandleAt (juce::Point<float> p) const;
+    [[nodiscard]] float softnessHandleU (Side side) const;
+    [[nodiscard]] juce::Point<float> softnessHandlePosition (Side side) const;
+    [[nodiscard]] juce::Rectangle<float> fadeRegionBounds (Side side) const;
+    /** (side, part) under p; (noSide, fadeRegion) for nothing. */
+    [[nodiscard]] std::pair<Side, Part> findHandleAt (juce::Point<float> p) const;
     /** 0 for the low limit's value label, 1 for the high one's, else -1. */
     [[nodiscard]] int findValueLabelAt (juce::Point<float> p) const;
-    void showValueEntry (int side);
+    void showValueEntry (Side side);
     void finishValueEntry (bool commit);
     /** The softness (0..1) whose fade curve passes through (position, value). */
     [[nodiscard]] static float softnessForCurvePoint (float position, float value);
     static void resetToDefault (juce::RangedAudioParameter& p);
-    /** The dragged or pinned side, else the hovered one; 0 for none. */
-    [[nodiscard]] int activeSide() const noexcept;
-    /** The limit, fade width or softness parameter of side for part (1, 2, else 3 and 4). */
-    [[nodiscard]] juce::RangedAudioParameter* parameterOf (int side, int part) const noexcept;
+    /** The dragged or pinned side, else the hovered one. */
+    [[nodiscard]] Side activeSide() const noexcept;
+    /** The limit, fade width or softness parameter of side for part (limitLine,
+        fadeWidthHandle, else the softness). */
+    [[nodiscard]] juce::RangedAudioParameter* parameterOf (Side side, Part part) const noexcept;
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
@@ -230,10 +261,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    //==============================================================================
-    // State, in the order the view's pieces share it. Plain members, read by the editor (the
-    // costs, dragSide, backdrop), by the view's other pieces and by its tests.
+private:
+    friend struct SpectrumProbe; // the view's tests set and read its state
 
+    // State, in the order the view's pieces share it.
     VelmorProcessor* processor = nullptr; // null when built from bare sources
     Sources sources;
 
@@ -247,7 +278,7 @@ public:
     /** Raw values of the parameters the hash covers, in its order. */
     std::array<std::atomic<float>*, 11> hashedParameters {};
 
-    Segmented listenSelector { *sources.parameters.getParameter ("listen"), listenLabels(), 13.925781f };
+    Segmented listenSelector { *sources.parameters.getParameter ("listen"), listenLabels(), fontHeight::size11_5 };
     PillButton keyRoleButton { "This is the dialogue" };
     PillButton musicRoleButton { "This is the music" };
     /** The host's words for the guidance: this process's host; tests put others in. */
@@ -321,12 +352,14 @@ public:
     float haloScale = 0.0f;
     juce::Rectangle<float> valueLabelBounds[2];
 
-    // Interaction state (hover, drag, pin); sides 0 none, 1 low, 2 high
+    // Interaction state (hover, drag, pin)
     std::unique_ptr<juce::TextEditor> valueEditor;
     juce::Point<float> lastMousePosition;
     bool mouseOver = false;
-    int hoverSide = 0, hoverPart = 0, dragSide = 0, dragPart = 0, pinnedSide = 0;
+    Side hoverSide = noSide, dragSide = noSide, pinnedSide = noSide;
+    Part hoverPart = fadeRegion, dragPart = fadeRegion;
     bool dragMoved = false;
+    DragGesture gesture; // the dragged part's, opened once the drag applies
     float dragStartValue = 0.0f;
     float softnessGrabPosition = 0.25f;
 
@@ -336,7 +369,6 @@ public:
     juce::Rectangle<float> guidanceTextBounds;
     float guidanceLayoutWidth = -1.0f;
 
-private:
     /** The listen selector's labels: the listen parameter's choices. */
     [[nodiscard]] static juce::StringArray listenLabels();
     /** The constructor's part for the children: listen selector and role buttons. */
@@ -349,7 +381,17 @@ private:
     /** The layer key for scale: scale, size and the six fade parameters. */
     [[nodiscard]] std::array<float, 9> currentLayerKey (float scale) const;
     /** A side is active when it is hovered, dragged or pinned. */
-    [[nodiscard]] bool isActiveSide (int side) const noexcept;
+    [[nodiscard]] bool isActiveSide (Side side) const noexcept;
+
+    // The steps of renderPicture (SpectrumPicture.cpp)
+    /** The scale, rows and glows' reach of a render whose jobs have these kernels. */
+    [[nodiscard]] RenderReach renderReach (const ColumnJob& job, int height) const noexcept;
+    /** Column c's lines, glows and shading, key line style and rows; keySegment follows the
+        key line's points over the columns. */
+    [[nodiscard]] ColumnShape shapeColumn (int c, const RenderReach& render, size_t& keySegment) const noexcept;
+    /** Fills job with column c's pixel pointers, rows and fixed-point strengths and colours. */
+    void fillColumnJob (ColumnJob& job, const ColumnShape& shape, int c, const PictureImages& images,
+                        bool fadeProfile) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumView)
 };

@@ -3,6 +3,7 @@
 // line and the picture's hover help.
 #include "processor/FactoryPresets.h"
 #include "processor/Parameters.h"
+#include "tests/ui/views/SpectrumProbe.h"
 #include "tests/ui/views/ViewTestSupport.h"
 #include "ui/HostProfile.h"
 #include "ui/views/SpectrumView.h"
@@ -102,7 +103,7 @@ protected:
     std::unique_ptr<ui::SpectrumView> rebuiltWith (int index)
     {
         auto v = std::make_unique<ui::SpectrumView> (*processor);
-        v->hostProfile = &profiles[(size_t) index];
+        ui::SpectrumProbe::hostProfile (*v) = &profiles[(size_t) index];
         v->setSize (1120, 376);
         v->updateGuidance();
         return v;
@@ -118,7 +119,7 @@ protected:
         processor->keyMirrorsInput = c.key == Key::mirrors || c.key == Key::presentAndMirrored;
         processor->engine.display.keyConnected = c.key == Key::silent || c.key == Key::present || c.key == Key::presentAndMirrored;
         if (c.key == Key::present || c.key == Key::presentAndMirrored)
-            view->shownKeyDb[30] = -60.0f;
+            ui::SpectrumProbe::shownKeyDb (*view)[30] = -60.0f;
         view->updateGuidance();
     }
 
@@ -136,9 +137,9 @@ TEST_F (SpectrumGuidanceTest, eachSituationShowsItsCardInTheHostsWords)
         EXPECT_EQ (g.title, c.title);
         EXPECT_EQ (g.text, c.text);
         EXPECT_EQ (g.showRoleButtons, c.buttons);
-        EXPECT_EQ (view->shownGuidance.title, c.title);
-        EXPECT_EQ (view->keyRoleButton.isVisible(), c.buttons);
-        EXPECT_EQ (view->musicRoleButton.isVisible(), c.buttons);
+        EXPECT_EQ (ui::SpectrumProbe::shownGuidance (*view).title, c.title);
+        EXPECT_EQ (ui::SpectrumProbe::keyRoleButton (*view).isVisible(), c.buttons);
+        EXPECT_EQ (ui::SpectrumProbe::musicRoleButton (*view).isVisible(), c.buttons);
     }
 }
 
@@ -147,9 +148,9 @@ TEST_F (SpectrumGuidanceTest, theKeyButtonNamesTheHostsKeyAndTheButtonsSitInTheC
     for (const auto& [profile, caption] : { std::pair { 8, "This is the dialogue" }, std::pair { 11, "This is the vocal" } })
     {
         arrange ({ "", profile, Key::none, 0, false, 0, 0, "", {}, true });
-        EXPECT_EQ (view->keyRoleButton.getButtonText(), caption);
-        const auto card = view->guidanceTextBounds;
-        const auto key = view->keyRoleButton.getBounds(), music = view->musicRoleButton.getBounds();
+        EXPECT_EQ (ui::SpectrumProbe::keyRoleButton (*view).getButtonText(), caption);
+        const auto card = ui::SpectrumProbe::guidanceTextBounds (*view);
+        const auto key = ui::SpectrumProbe::keyRoleButton (*view).getBounds(), music = ui::SpectrumProbe::musicRoleButton (*view).getBounds();
         EXPECT_EQ (key.getBottom(), juce::roundToInt (card.getBottom()) - 2);
         EXPECT_EQ (music.getX(), key.getRight() + 12);
         EXPECT_LE (std::abs ((key.getX() + music.getRight()) / 2 - juce::roundToInt (card.getCentreX())), 1);
@@ -162,22 +163,22 @@ TEST_F (SpectrumGuidanceTest, theRoleButtonsSetGroupAAndTheRoleAndHandOutTheSpee
     // A video editor, the untouched "Default" preset: the music role takes the speech preset.
     arrange ({ "", 8, Key::none, 0, false, 0, 0, "", {}, true });
     testing::ParameterRecorder recorder (*processor);
-    view->musicRoleButton.onClick();
+    ui::SpectrumProbe::musicRoleButton (*view).onClick();
     EXPECT_EQ (get (ids::link), 1.0f);
     EXPECT_EQ (get (ids::linkrole), 0.0f);
     EXPECT_EQ (std::count (recorder.events.begin(), recorder.events.end(), "begin link"), 1);
     EXPECT_EQ (std::count (recorder.events.begin(), recorder.events.end(), "begin linkrole"), 1);
     EXPECT_EQ (processor->presets.currentName, "Dialogue over music");
     // Receiving with nothing heard: the card says so, and that the preset is set for speech.
-    EXPECT_EQ (view->shownGuidance.title, "Waiting for the dialogue");
-    EXPECT_TRUE (view->shownGuidance.text.endsWith (" This one is set for speech: the preset " + q ("Dialogue over music") + "."));
-    EXPECT_FALSE (view->keyRoleButton.isVisible());
+    EXPECT_EQ (ui::SpectrumProbe::shownGuidance (*view).title, "Waiting for the dialogue");
+    EXPECT_TRUE (ui::SpectrumProbe::shownGuidance (*view).text.endsWith (" This one is set for speech: the preset " + q ("Dialogue over music") + "."));
+    EXPECT_FALSE (ui::SpectrumProbe::keyRoleButton (*view).isVisible());
 
     // The key role sends; no preset is touched.
-    view->keyRoleButton.onClick();
+    ui::SpectrumProbe::keyRoleButton (*view).onClick();
     EXPECT_EQ (get (ids::link), 1.0f);
     EXPECT_EQ (get (ids::linkrole), 1.0f);
-    EXPECT_EQ (view->shownGuidance.title, "Now the music");
+    EXPECT_EQ (ui::SpectrumProbe::shownGuidance (*view).title, "Now the music");
 }
 
 TEST_F (SpectrumGuidanceTest, aChangedDefaultOrAMusicHostKeepsTheSound)
@@ -200,17 +201,17 @@ TEST_F (SpectrumGuidanceTest, theRoleButtonsHelpSaysWhatTheyDo)
 {
     const auto help = [] (juce::Component& c) { return c.getProperties()["help"].toString(); };
     auto premiere = rebuiltWith (8), live = rebuiltWith (0); // each showing "Which track is this?" or not
-    EXPECT_EQ (premiere->keyRoleButton.getProperties()["helpTitle"].toString(), "This is the dialogue");
+    EXPECT_EQ (ui::SpectrumProbe::keyRoleButton (*premiere).getProperties()["helpTitle"].toString(), "This is the dialogue");
     // A music host's key is the vocal: the title says what the caption says.
     auto garageBand = rebuiltWith (11);
-    EXPECT_EQ (garageBand->keyRoleButton.getButtonText(), "This is the vocal");
-    EXPECT_EQ (garageBand->keyRoleButton.getProperties()["helpTitle"].toString(), "This is the vocal");
-    EXPECT_EQ (help (premiere->keyRoleButton),
+    EXPECT_EQ (ui::SpectrumProbe::keyRoleButton (*garageBand).getButtonText(), "This is the vocal");
+    EXPECT_EQ (ui::SpectrumProbe::keyRoleButton (*garageBand).getProperties()["helpTitle"].toString(), "This is the vocal");
+    EXPECT_EQ (help (ui::SpectrumProbe::keyRoleButton (*premiere)),
                "Makes this Velmor the key for Link group A: it passes this track through unchanged and tells the Velmors "
                "set to receive in group A what it hears.");
     const juce::String music = "Makes this Velmor receive Link group A: the music makes room for every Velmor that sends in group A.";
-    EXPECT_EQ (help (live->musicRoleButton), music);
-    EXPECT_EQ (help (premiere->musicRoleButton),
+    EXPECT_EQ (help (ui::SpectrumProbe::musicRoleButton (*live)), music);
+    EXPECT_EQ (help (ui::SpectrumProbe::musicRoleButton (*premiere)),
                music + " A new Velmor also takes the preset " + q ("Dialogue over music") + ", made for speech.");
 }
 
@@ -255,40 +256,42 @@ TEST_F (SpectrumGuidanceTest, aChangeOfReceiversAloneRepaintsTheCardAndTheStatus
     arrange ({ "", 8, Key::none, 1, true, 0, 0, "", {}, false });
     view->advance (1.0 / 60.0);
     view->storePaintedState();
-    ASSERT_EQ (view->shownGuidance.title, "Now the music");
+    ASSERT_EQ (ui::SpectrumProbe::shownGuidance (*view).title, "Now the music");
     ASSERT_FALSE (view->needsRepaint());
 
     processor->receiversFed = 1;
     EXPECT_TRUE (view->needsRepaint());
     view->advance (1.0 / 60.0);
-    EXPECT_EQ (view->shownGuidance.title, "");
+    EXPECT_EQ (ui::SpectrumProbe::shownGuidance (*view).title, "");
 }
 
 TEST_F (SpectrumGuidanceTest, theHoverHelpExplainsWhatIsUnderThePointer)
 {
+    using View = ui::SpectrumView;
     struct Help
     {
-        int side, part;
+        View::Side side;
+        View::Part part;
         const char* title;
         const char* text;
     };
     const Help rows[] {
-        { 1, 1, "Low limit", "Velmor works only above this line. Drag it. Hover shows its fade; click keeps the fade open; "
+        { View::lowSide, View::limitLine, "Low limit", "Velmor works only above this line. Drag it. Hover shows its fade; click keeps the fade open; "
                              "scroll changes the fade's width." },
-        { 2, 1, "High limit", "Velmor works only below this line. Drag it. Hover shows its fade; click keeps the fade open; "
+        { View::highSide, View::limitLine, "High limit", "Velmor works only below this line. Drag it. Hover shows its fade; click keeps the fade open; "
                               "scroll changes the fade's width." },
-        { 2, 2, "Fade width", "Drag sideways: how far beyond the limit Velmor fades out. Double-click resets." },
-        { 1, 3, "Fade softness", "Pull the curve up or down: soft shoulders, or a straight ramp. Double-click resets." },
-        { 2, 4, "Fade softness", "Pull the curve up or down: soft shoulders, or a straight ramp. Double-click resets." },
-        { 1, 0, "Low fade", "Drag the diamond for its width and pull the curve for its softness. Scroll: width. "
+        { View::highSide, View::fadeWidthHandle, "Fade width", "Drag sideways: how far beyond the limit Velmor fades out. Double-click resets." },
+        { View::lowSide, View::softnessHandle, "Fade softness", "Pull the curve up or down: soft shoulders, or a straight ramp. Double-click resets." },
+        { View::highSide, View::softnessCurve, "Fade softness", "Pull the curve up or down: soft shoulders, or a straight ramp. Double-click resets." },
+        { View::lowSide, View::fadeRegion, "Low fade", "Drag the diamond for its width and pull the curve for its softness. Scroll: width. "
                             "Shift-scroll: softness." },
-        { 0, 0, "The picture", "The glowing shape is your music and the fine glowing line is the key. Where the music steps "
+        { View::noSide, View::fadeRegion, "The picture", "The glowing shape is your music and the fine glowing line is the key. Where the music steps "
                                "down under a faint line, Velmor is making room right now: the line is where the music was." },
     };
     for (const auto& r : rows)
     {
-        view->hoverSide = r.side;
-        view->hoverPart = r.part;
+        ui::SpectrumProbe::hoverSide (*view) = r.side;
+        ui::SpectrumProbe::hoverPart (*view) = r.part;
         const auto [title, text] = view->getHelpUnderMouse();
         EXPECT_EQ (title, r.title);
         EXPECT_EQ (text, r.text);
@@ -297,8 +300,8 @@ TEST_F (SpectrumGuidanceTest, theHoverHelpExplainsWhatIsUnderThePointer)
     // From a real move: over the high limit's line.
     testing::Mouse { *view }.move ({ view->frequencyToX (5000.0f) + 3.0f, 150.0f });
     EXPECT_EQ (view->getHelpUnderMouse().first, "High limit");
-    EXPECT_EQ (view->listenSelector.getSegmentHelpTexts()[1], "Hear only what Velmor takes away from the music.");
-    EXPECT_EQ (view->listenSelector.caption, "Listen");
+    EXPECT_EQ (ui::SpectrumProbe::listenSelector (*view).getSegmentHelpTexts()[1], "Hear only what Velmor takes away from the music.");
+    EXPECT_EQ (ui::SpectrumProbe::listenSelector (*view).caption, "Listen");
 }
 
 TEST_F (SpectrumGuidanceTest, theDialoguePresetExistsAmongTheFactoryPresets)

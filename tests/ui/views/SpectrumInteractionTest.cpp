@@ -3,6 +3,7 @@
 // undo entries they make.
 #include "processor/Parameters.h"
 #include "tests/ui/EditorTestSupport.h"
+#include "tests/ui/views/SpectrumProbe.h"
 #include "tests/ui/views/ViewTestSupport.h"
 #include "ui/ValueEntry.h"
 #include "ui/views/SpectrumView.h"
@@ -15,6 +16,7 @@ namespace velmor
 {
 namespace
 {
+using ui::SpectrumView;
 using testing::Mouse;
 using testing::ParameterRecorder;
 
@@ -68,40 +70,40 @@ protected:
 
 TEST_F (SpectrumInteractionTest, handlesSitOnTheHandleRowWhereTheLimitsAndFadesAre)
 {
-    EXPECT_NEAR (view->limitHandlePosition (1).x, xOf (200.0f), 1e-3f);
-    EXPECT_EQ (view->limitHandlePosition (1).y, handleRow);
-    EXPECT_NEAR (view->limitHandlePosition (2).x, xOf (5000.0f), 1e-3f);
+    EXPECT_NEAR (view->limitHandlePosition (SpectrumView::lowSide).x, xOf (200.0f), 1e-3f);
+    EXPECT_EQ (view->limitHandlePosition (SpectrumView::lowSide).y, handleRow);
+    EXPECT_NEAR (view->limitHandlePosition (SpectrumView::highSide).x, xOf (5000.0f), 1e-3f);
 
     set (ids::edgelo, 1.0f);
-    const auto diamond = view->fadeHandlePosition (1);
+    const auto diamond = view->fadeHandlePosition (SpectrumView::lowSide);
     EXPECT_NEAR (diamond.x, 260.06f, 0.01f); // one octave below 200 Hz: 100 Hz
     EXPECT_EQ (diamond.y, handleRow);
 
     // A narrow fade keeps the diamond 15 px outside the limit handle.
     set (ids::edgelo, 0.0f);
-    EXPECT_NEAR (view->fadeHandlePosition (1).x, xOf (200.0f) - 15.0f, 1e-3f);
+    EXPECT_NEAR (view->fadeHandlePosition (SpectrumView::lowSide).x, xOf (200.0f) - 15.0f, 1e-3f);
     set (ids::edgehi, 0.0f);
-    EXPECT_NEAR (view->fadeHandlePosition (2).x, xOf (5000.0f) + 15.0f, 1e-3f);
+    EXPECT_NEAR (view->fadeHandlePosition (SpectrumView::highSide).x, xOf (5000.0f) + 15.0f, 1e-3f);
 
     // A limit at its stop: the handle stays 8 px inside the plot.
     set (ids::focuslo, 20.0f);
-    EXPECT_EQ (view->limitHandlePosition (1).x, 8.0f);
+    EXPECT_EQ (view->limitHandlePosition (SpectrumView::lowSide).x, 8.0f);
 }
 
 TEST_F (SpectrumInteractionTest, draggingTheLowLimitStopsBelowTheHighOneInOneGesture)
 {
     ParameterRecorder recorder (*processor);
-    mouse.drag (view->limitHandlePosition (1), { 1100.0f, handleRow });
+    mouse.drag (view->limitHandlePosition (SpectrumView::lowSide), { 1100.0f, handleRow });
     EXPECT_NEAR (get (ids::focuslo), 0.79f * 5000.0f, 0.5f); // 3950 Hz, not the 18 kHz under x 1100
     EXPECT_EQ (recorder.count ("begin"), 1);
     EXPECT_EQ (recorder.count ("begin focuslo"), 1);
     EXPECT_EQ (recorder.count ("end focuslo"), 1);
     EXPECT_EQ (changingGestures (recorder), 1);
-    EXPECT_EQ (view->pinnedSide, 0) << "a drag does not pin";
-    EXPECT_EQ (view->dragSide, 0);
+    EXPECT_EQ (ui::SpectrumProbe::pinnedSide (*view), SpectrumView::noSide) << "a drag does not pin";
+    EXPECT_EQ (ui::SpectrumProbe::dragSide (*view), SpectrumView::noSide);
 
     // The high limit cannot go below 1.26 times the low one.
-    mouse.drag (view->limitHandlePosition (2), { 10.0f, handleRow });
+    mouse.drag (view->limitHandlePosition (SpectrumView::highSide), { 10.0f, handleRow });
     EXPECT_NEAR (get (ids::focushi), 1.26f * get (ids::focuslo), 1.0f);
 }
 
@@ -112,17 +114,20 @@ TEST_F (SpectrumInteractionTest, smallMovesChangeNothingAndLargerOnesApplyFromTh
     struct Grab
     {
         const char* what;
-        int side, part;
+        SpectrumView::Side side;
+        SpectrumView::Part part;
         juce::Point<float> offset; // from the handle's centre
     };
     const Grab grabs[] {
-        { "the low limit's ring, 10 px right of its line", 1, 1, { 10.0f, 0.0f } },
-        { "the high limit's line, 5 px left of it, far above the ring", 2, 1, { -5.0f, -180.0f } },
-        { "the high softness handle, 6 px above its centre", 2, 3, { 0.0f, -6.0f } },
+        { "the low limit's ring, 10 px right of its line", SpectrumView::lowSide, SpectrumView::limitLine, { 10.0f, 0.0f } },
+        { "the high limit's line, 5 px left of it, far above the ring", SpectrumView::highSide, SpectrumView::limitLine,
+          { -5.0f, -180.0f } },
+        { "the high softness handle, 6 px above its centre", SpectrumView::highSide, SpectrumView::softnessHandle,
+          { 0.0f, -6.0f } },
     };
     const auto handleOf = [this] (const Grab& g)
     {
-        return g.part == 1 ? view->limitHandlePosition (g.side) : view->softnessHandlePosition (g.side);
+        return g.part == SpectrumView::limitLine ? view->limitHandlePosition (g.side) : view->softnessHandlePosition (g.side);
     };
     for (const auto& g : grabs)
         for (const float move : { 0.0f, 2.0f, 3.0f, 20.0f })
@@ -131,14 +136,14 @@ TEST_F (SpectrumInteractionTest, smallMovesChangeNothingAndLargerOnesApplyFromTh
             set (ids::focuslo, 200.0f);
             set (ids::focushi, 5000.0f);
             set (ids::smoothhi, 0.0f);
-            view->pinnedSide = g.part == 3 ? g.side : 0;
+            ui::SpectrumProbe::pinnedSide (*view) = g.part == SpectrumView::softnessHandle ? g.side : SpectrumView::noSide;
             const auto before = handleOf (g);
             const auto from = before + g.offset;
             ASSERT_EQ (view->findHandleAt (from), std::make_pair (g.side, g.part));
 
             ParameterRecorder recorder (*processor);
             // The limits sideways; the softness up, from the straight ramp toward soft shoulders.
-            const juce::Point<float> by = g.part == 1 ? juce::Point<float> (move, 0.0f) : juce::Point<float> (0.0f, -move);
+            const juce::Point<float> by = g.part == SpectrumView::limitLine ? juce::Point<float> (move, 0.0f) : juce::Point<float> (0.0f, -move);
             mouse.drag (from, from + by);
             if (move <= 2.0f)
             {
@@ -153,43 +158,43 @@ TEST_F (SpectrumInteractionTest, smallMovesChangeNothingAndLargerOnesApplyFromTh
         }
 
     // A press and release on the ring without movement is a click: it pins, and sets nothing.
-    const auto ring = view->limitHandlePosition (1) + juce::Point<float> (10.0f, 0.0f);
-    view->pinnedSide = 0;
+    const auto ring = view->limitHandlePosition (SpectrumView::lowSide) + juce::Point<float> (10.0f, 0.0f);
+    ui::SpectrumProbe::pinnedSide (*view) = SpectrumView::noSide;
     ParameterRecorder recorder (*processor);
     mouse.click (ring);
     EXPECT_EQ (recorder.count ("set"), 0);
-    EXPECT_EQ (view->pinnedSide, 1);
+    EXPECT_EQ (ui::SpectrumProbe::pinnedSide (*view), SpectrumView::lowSide);
 }
 
 TEST_F (SpectrumInteractionTest, shiftDragsMoveFiveTimesSlower)
 {
-    const auto from = view->limitHandlePosition (1);
+    const auto from = view->limitHandlePosition (SpectrumView::lowSide);
     mouse.drag (from, from + juce::Point<float> (100.0f, 0.0f), true);
     EXPECT_NEAR (get (ids::focuslo), hzOf (std::round (from.x) + 20.0f), 0.5f);
 
     // The fade width: 100 px outward is one octave at full speed, a fifth of one with shift.
     set (ids::edgelo, 1.0f);
-    view->pinnedSide = 1;
-    const auto diamond = view->fadeHandlePosition (1);
+    ui::SpectrumProbe::pinnedSide (*view) = SpectrumView::lowSide;
+    const auto diamond = view->fadeHandlePosition (SpectrumView::lowSide);
     mouse.drag (diamond, diamond - juce::Point<float> (112.0f, 0.0f), true);
     EXPECT_NEAR (get (ids::edgelo), 1.0f + 0.2f, 0.011f);
     set (ids::edgelo, 1.0f);
-    mouse.drag (view->fadeHandlePosition (1), view->fadeHandlePosition (1) - juce::Point<float> (112.0f, 0.0f));
+    mouse.drag (view->fadeHandlePosition (SpectrumView::lowSide), view->fadeHandlePosition (SpectrumView::lowSide) - juce::Point<float> (112.0f, 0.0f));
     EXPECT_NEAR (get (ids::edgelo), 2.0f, 0.011f);
 }
 
 TEST_F (SpectrumInteractionTest, theFadeDiamondIsFoundOnlyForTheActiveSideAndResetsToThreeOctaves)
 {
     set (ids::edgelo, 1.0f);
-    const auto diamond = view->fadeHandlePosition (1);
-    EXPECT_EQ (view->findHandleAt (diamond), std::make_pair (0, 0)) << "no side active: nothing there";
+    const auto diamond = view->fadeHandlePosition (SpectrumView::lowSide);
+    EXPECT_EQ (view->findHandleAt (diamond), std::make_pair (SpectrumView::noSide, SpectrumView::fadeRegion)) << "no side active: nothing there";
 
     // Hovered through its limit line, then onto the diamond.
     mouse.move ({ xOf (200.0f), 200.0f });
-    EXPECT_EQ (view->hoverSide, 1);
-    EXPECT_EQ (view->hoverPart, 1);
+    EXPECT_EQ (ui::SpectrumProbe::hoverSide (*view), SpectrumView::lowSide);
+    EXPECT_EQ (ui::SpectrumProbe::hoverPart (*view), SpectrumView::limitLine);
     mouse.move (diamond);
-    EXPECT_EQ (view->hoverPart, 2);
+    EXPECT_EQ (ui::SpectrumProbe::hoverPart (*view), SpectrumView::fadeWidthHandle);
 
     ParameterRecorder recorder (*processor);
     mouse.doubleClick (diamond);
@@ -199,7 +204,7 @@ TEST_F (SpectrumInteractionTest, theFadeDiamondIsFoundOnlyForTheActiveSideAndRes
     // Pinned works the same with the pointer gone.
     view->mouseExit (testing::mouseAt (*view, {}));
     set (ids::edgelo, 1.0f);
-    view->pinnedSide = 1;
+    ui::SpectrumProbe::pinnedSide (*view) = SpectrumView::lowSide;
     view->mouseDoubleClick (testing::mouseAt (*view, diamond, {}, diamond, 2));
     EXPECT_EQ (get (ids::edgelo), 3.0f);
 }
@@ -207,7 +212,7 @@ TEST_F (SpectrumInteractionTest, theFadeDiamondIsFoundOnlyForTheActiveSideAndRes
 TEST_F (SpectrumInteractionTest, wheelTurnsChangeTheFadeWidthOrWithShiftTheSoftness)
 {
     set (ids::edgelo, 1.0f);
-    const auto handle = view->limitHandlePosition (1);
+    const auto handle = view->limitHandlePosition (SpectrumView::lowSide);
     ParameterRecorder recorder (*processor);
     wheelAt (handle, 0.5f);
     EXPECT_NEAR (get (ids::edgelo), 1.3f, 1e-4f);
@@ -220,7 +225,7 @@ TEST_F (SpectrumInteractionTest, wheelTurnsChangeTheFadeWidthOrWithShiftTheSoftn
     recorder.clear();
     wheelAt ({ 600.0f, 100.0f }, 1.0f);
     EXPECT_EQ (recorder.count ("begin"), 0);
-    view->pinnedSide = 2;
+    ui::SpectrumProbe::pinnedSide (*view) = SpectrumView::highSide;
     wheelAt ({ 600.0f, 100.0f }, -1.0f);
     EXPECT_NEAR (get (ids::edgehi), 2.0f - 0.6f, 1e-4f);
     wheelAt ({ 600.0f, 100.0f }, 10.0f);
@@ -230,36 +235,37 @@ TEST_F (SpectrumInteractionTest, wheelTurnsChangeTheFadeWidthOrWithShiftTheSoftn
 TEST_F (SpectrumInteractionTest, theSoftnessCurveIsGrabbedBesideItsMiddleAndCannotBeHitWhenFlat)
 {
     set (ids::edgelo, 2.0f);
-    view->pinnedSide = 1;
-    const float xe = view->fadeEdgeX (1), xl = xOf (200.0f);
+    ui::SpectrumProbe::pinnedSide (*view) = SpectrumView::lowSide;
+    const float xe = view->fadeEdgeX (SpectrumView::lowSide), xl = xOf (200.0f);
     const float row = handleRow, top = 14.0f + 26.0f;
     const juce::Point<float> middle { (xe + xl) / 2.0f, row - 0.5f * (row - top) };
-    EXPECT_EQ (view->findHandleAt (middle), std::make_pair (1, 4));
+    EXPECT_EQ (view->findHandleAt (middle), std::make_pair (SpectrumView::lowSide, SpectrumView::softnessCurve));
     view->mouseDown (testing::mouseAt (*view, middle, testing::leftButton(), middle));
-    EXPECT_EQ (view->dragPart, 4);
-    EXPECT_TRUE (view->softnessGrabPosition == 0.36f || view->softnessGrabPosition == 0.64f)
-        << view->softnessGrabPosition;
+    EXPECT_EQ (ui::SpectrumProbe::dragPart (*view), SpectrumView::softnessCurve);
+    EXPECT_TRUE (ui::SpectrumProbe::softnessGrabPosition (*view) == 0.36f || ui::SpectrumProbe::softnessGrabPosition (*view) == 0.64f)
+        << ui::SpectrumProbe::softnessGrabPosition (*view);
     view->mouseUp (testing::mouseAt (*view, middle, {}, middle));
 
-    EXPECT_EQ (view->findHandleAt (view->softnessHandlePosition (1)), std::make_pair (1, 3));
+    EXPECT_EQ (view->findHandleAt (view->softnessHandlePosition (SpectrumView::lowSide)), std::make_pair (SpectrumView::lowSide, SpectrumView::softnessHandle));
     set (ids::edgelo, 0.0f);
-    EXPECT_NE (view->findHandleAt (view->softnessHandlePosition (1)).second, 3);
-    EXPECT_NE (view->findHandleAt (middle).second, 4);
+    EXPECT_NE (view->findHandleAt (view->softnessHandlePosition (SpectrumView::lowSide)).second, 3);
+    EXPECT_NE (view->findHandleAt (middle).second, SpectrumView::softnessCurve);
 }
 
 TEST_F (SpectrumInteractionTest, everySoftnessHandleCanBePressedAndItsCaptionIsClearOfTheListenSelector)
 {
     view->setVisible (true); // so that the view and its children take presses
-    const auto selector = view->listenSelector.getBounds().toFloat();
+    const auto selector = ui::SpectrumProbe::listenSelector (*view).getBounds().toFloat();
     struct Fade
     {
-        int side;
+        SpectrumView::Side side;
         float lo, hi, octaves;
     };
+    constexpr auto low = SpectrumView::lowSide, high = SpectrumView::highSide;
     const Fade fades[] {
-        { 2, 200.0f, 5000.0f, 2.0f }, // the defaults
-        { 2, 200.0f, 2000.0f, 3.0f },  { 2, 200.0f, 10000.0f, 1.0f }, { 2, 200.0f, 16000.0f, 0.5f },
-        { 1, 8000.0f, 16000.0f, 1.0f }, { 1, 12000.0f, 20000.0f, 3.0f },
+        { high, 200.0f, 5000.0f, 2.0f }, // the defaults
+        { high, 200.0f, 2000.0f, 3.0f },  { high, 200.0f, 10000.0f, 1.0f }, { high, 200.0f, 16000.0f, 0.5f },
+        { low, 8000.0f, 16000.0f, 1.0f }, { low, 12000.0f, 20000.0f, 3.0f },
     };
     for (const auto& f : fades)
         for (int softness = 0; softness <= 100; softness += 10)
@@ -268,17 +274,17 @@ TEST_F (SpectrumInteractionTest, everySoftnessHandleCanBePressedAndItsCaptionIsC
                           + juce::String (f.octaves) + " oct, softness " + juce::String (softness));
             set (ids::focushi, f.hi);
             set (ids::focuslo, f.lo);
-            set (f.side == 1 ? ids::edgelo : ids::edgehi, f.octaves);
-            set (f.side == 1 ? ids::smoothlo : ids::smoothhi, (float) softness);
-            view->pinnedSide = f.side;
+            set (f.side == low ? ids::edgelo : ids::edgehi, f.octaves);
+            set (f.side == low ? ids::smoothlo : ids::smoothhi, (float) softness);
+            ui::SpectrumProbe::pinnedSide (*view) = f.side;
 
             const auto handle = view->softnessHandlePosition (f.side);
             EXPECT_EQ (view->getComponentAt (handle), view.get()) << "a press there reaches the picture";
             EXPECT_FALSE (selector.intersects (juce::Rectangle<float> (22.0f, 22.0f).withCentre (handle)));
             EXPECT_FALSE (selector.intersects (view->handleCaptionBounds (f.side, handle, ui::softnessCaption)));
             view->mouseDown (testing::mouseAt (*view, handle, testing::leftButton(), handle));
-            EXPECT_EQ (view->dragSide, f.side);
-            EXPECT_EQ (view->dragPart, 3);
+            EXPECT_EQ (ui::SpectrumProbe::dragSide (*view), f.side);
+            EXPECT_EQ (ui::SpectrumProbe::dragPart (*view), SpectrumView::softnessHandle);
             view->mouseUp (testing::mouseAt (*view, handle, {}, handle));
         }
 
@@ -287,15 +293,15 @@ TEST_F (SpectrumInteractionTest, everySoftnessHandleCanBePressedAndItsCaptionIsC
     set (ids::focushi, 5000.0f);
     set (ids::edgehi, 2.0f);
     set (ids::smoothhi, 30.0f);
-    view->pinnedSide = 2;
-    const auto from = view->softnessHandlePosition (2);
+    ui::SpectrumProbe::pinnedSide (*view) = SpectrumView::highSide;
+    const auto from = view->softnessHandlePosition (SpectrumView::highSide);
     const auto to = from - juce::Point<float> (0.0f, 25.0f);
     view->mouseDown (testing::mouseAt (*view, from, testing::leftButton(), from));
     view->mouseDrag (testing::mouseAt (*view, to, testing::leftButton(), from, 1, true));
-    EXPECT_NEAR (view->softnessHandlePosition (2).y, to.y, 0.2f);
+    EXPECT_NEAR (view->softnessHandlePosition (SpectrumView::highSide).y, to.y, 0.2f);
     EXPECT_GT (get (ids::smoothhi), 66.0f) << "the softness that used to put the handle under the selector";
     view->mouseUp (testing::mouseAt (*view, to, {}, from, 1, true));
-    EXPECT_FALSE (selector.intersects (juce::Rectangle<float> (22.0f, 22.0f).withCentre (view->softnessHandlePosition (2))));
+    EXPECT_FALSE (selector.intersects (juce::Rectangle<float> (22.0f, 22.0f).withCentre (view->softnessHandlePosition (SpectrumView::highSide))));
     testing::takePicture (*view, "spectrum-soft-high-fade-beside-the-selector", 2.0f);
 }
 
@@ -314,21 +320,21 @@ TEST_F (SpectrumInteractionTest, softnessForCurvePointInvertsTheFadeCurve)
 
 TEST_F (SpectrumInteractionTest, clicksPinAndUnpinAndEmptySpaceOrEscapeUnpins)
 {
-    const auto handle = view->limitHandlePosition (2);
+    const auto handle = view->limitHandlePosition (SpectrumView::highSide);
     mouse.click (handle);
-    EXPECT_EQ (view->pinnedSide, 2);
+    EXPECT_EQ (ui::SpectrumProbe::pinnedSide (*view), SpectrumView::highSide);
     mouse.click (handle);
-    EXPECT_EQ (view->pinnedSide, 0);
+    EXPECT_EQ (ui::SpectrumProbe::pinnedSide (*view), SpectrumView::noSide);
 
     mouse.click (handle);
     mouse.click ({ 600.0f, 60.0f });
-    EXPECT_EQ (view->pinnedSide, 0);
+    EXPECT_EQ (ui::SpectrumProbe::pinnedSide (*view), SpectrumView::noSide);
 
     mouse.click (handle);
     EXPECT_FALSE (view->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_FALSE (view->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
     EXPECT_TRUE (view->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_EQ (view->pinnedSide, 0);
+    EXPECT_EQ (ui::SpectrumProbe::pinnedSide (*view), SpectrumView::noSide);
     EXPECT_FALSE (view->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "nothing pinned: not used";
     EXPECT_FALSE (view->getWantsKeyboardFocus());
 }
@@ -337,28 +343,28 @@ TEST_F (SpectrumInteractionTest, aTypedLowLimitAboveTheHighOneKeepsThemApart)
 {
     set (ids::focushi, 4000.0f);
     paintOnce();
-    const auto label = view->valueLabelBounds[0];
+    const auto label = ui::SpectrumProbe::valueLabelBounds (*view)[0];
     ASSERT_FALSE (label.isEmpty());
     view->mouseDoubleClick (testing::mouseAt (*view, label.getCentre(), {}, label.getCentre(), 2));
-    ASSERT_NE (view->valueEditor, nullptr);
-    EXPECT_EQ ((int) view->valueEditor->getProperties()["side"], 0);
-    EXPECT_EQ (view->valueEditor->getText(), "200 Hz");
+    ASSERT_NE (ui::SpectrumProbe::valueEditor (*view), nullptr);
+    EXPECT_EQ ((int) ui::SpectrumProbe::valueEditor (*view)->getProperties()["side"], 0);
+    EXPECT_EQ (ui::SpectrumProbe::valueEditor (*view)->getText(), "200 Hz");
 
     ParameterRecorder recorder (*processor);
-    view->valueEditor->setText ("5000");
-    view->valueEditor->onReturnKey();
+    ui::SpectrumProbe::valueEditor (*view)->setText ("5000");
+    ui::SpectrumProbe::valueEditor (*view)->onReturnKey();
     EXPECT_NEAR (get (ids::focuslo), 3160.0f, 0.5f);
     EXPECT_EQ (changingGestures (recorder), 1);
     EXPECT_EQ (recorder.count ("begin"), 1);
 
     // The field goes one message later; what else commits it (a press elsewhere, a focus loss
     // that lasts) does nothing more after Return.
-    auto* field = dynamic_cast<ui::ValueEntryField*> (view->valueEditor.get());
+    auto* field = dynamic_cast<ui::ValueEntryField*> (ui::SpectrumProbe::valueEditor (*view).get());
     ASSERT_NE (field, nullptr);
     field->commit();
     EXPECT_EQ (recorder.count ("begin"), 1);
     testing::runMessages (30);
-    EXPECT_EQ (view->valueEditor, nullptr);
+    EXPECT_EQ (ui::SpectrumProbe::valueEditor (*view), nullptr);
 }
 
 TEST_F (SpectrumInteractionTest, typedHighLimitsAreClampedAndJunkChangesNothing)
@@ -366,8 +372,8 @@ TEST_F (SpectrumInteractionTest, typedHighLimitsAreClampedAndJunkChangesNothing)
     paintOnce();
     const auto typeHigh = [this] (const juce::String& text, bool commit = true)
     {
-        view->showValueEntry (2);
-        view->valueEditor->setText (text);
+        view->showValueEntry (SpectrumView::highSide);
+        ui::SpectrumProbe::valueEditor (*view)->setText (text);
         view->finishValueEntry (commit);
         testing::runMessages (20);
     };
@@ -428,25 +434,25 @@ TEST_F (SpectrumInEditorTest, eachDragWheelTurnResetAndTypedValueIsOneUndoEntry)
     auto& v = spectrum();
     const int before = processor.history.getNumEntries();
 
-    drag (v.limitHandlePosition (1), { 500.0f, handleRow });
+    drag (v.limitHandlePosition (SpectrumView::lowSide), { 500.0f, handleRow });
     commit();
     EXPECT_EQ (processor.history.getNumEntries(), before + 1);
 
-    const auto handle = v.limitHandlePosition (1);
+    const auto handle = v.limitHandlePosition (SpectrumView::lowSide);
     v.mouseWheelMove (testing::mouseAt (v, handle, {}, handle), testing::wheelStep (-1.0f));
     editor->mouseWheelMove (testing::mouseAt (v, handle, {}, handle), testing::wheelStep (-1.0f));
     commit();
     EXPECT_EQ (processor.history.getNumEntries(), before + 2);
 
     v.mouseMove (testing::mouseAt (v, handle, {}, handle));
-    v.mouseDoubleClick (testing::mouseAt (v, v.fadeHandlePosition (1), {}, v.fadeHandlePosition (1), 2));
+    v.mouseDoubleClick (testing::mouseAt (v, v.fadeHandlePosition (SpectrumView::lowSide), {}, v.fadeHandlePosition (SpectrumView::lowSide), 2));
     editor->mouseUp (testing::mouseAt (v, handle, {}, handle));
     commit();
     EXPECT_EQ (processor.history.getNumEntries(), before + 3);
 
-    v.showValueEntry (2);
-    v.valueEditor->setText ("8 kHz");
-    v.valueEditor->onReturnKey(); // no mouse event: the view tells the window
+    v.showValueEntry (SpectrumView::highSide);
+    ui::SpectrumProbe::valueEditor (v)->setText ("8 kHz");
+    ui::SpectrumProbe::valueEditor (v)->onReturnKey(); // no mouse event: the view tells the window
     commit();
     EXPECT_EQ (processor.history.getNumEntries(), before + 4);
     EXPECT_NEAR (testing::getParameter (processor, ids::focushi), 8000.0f, 0.5f);
@@ -464,22 +470,22 @@ TEST_F (SpectrumInEditorTest, theWindowPassesEscapeToThePinnedViewAndLeavesOther
     EXPECT_FALSE (editor->keyPressed (escape)) << "nothing pinned";
     EXPECT_FALSE (editor->getWantsKeyboardFocus());
 
-    click (v.limitHandlePosition (1));
-    ASSERT_EQ (v.pinnedSide, 1);
+    click (v.limitHandlePosition (SpectrumView::lowSide));
+    ASSERT_EQ (ui::SpectrumProbe::pinnedSide (v), SpectrumView::lowSide);
     EXPECT_TRUE (editor->getWantsKeyboardFocus()) << "the window holds the focus while pinned";
     EXPECT_FALSE (v.getWantsKeyboardFocus()) << "the picture itself never takes it";
 
     EXPECT_FALSE (editor->keyPressed (space)) << "left to the host";
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::ctrlModifier, 0)));
-    EXPECT_EQ (v.pinnedSide, 1);
+    EXPECT_EQ (ui::SpectrumProbe::pinnedSide (v), SpectrumView::lowSide);
     EXPECT_TRUE (editor->keyPressed (escape));
-    EXPECT_EQ (v.pinnedSide, 0);
+    EXPECT_EQ (ui::SpectrumProbe::pinnedSide (v), SpectrumView::noSide);
     EXPECT_FALSE (editor->getWantsKeyboardFocus()) << "unpinned: the focus is given back";
 
-    click (v.limitHandlePosition (2));
+    click (v.limitHandlePosition (SpectrumView::highSide));
     EXPECT_TRUE (editor->getWantsKeyboardFocus());
     click ({ 600.0f, 60.0f }); // empty space unpins
-    EXPECT_EQ (v.pinnedSide, 0);
+    EXPECT_EQ (ui::SpectrumProbe::pinnedSide (v), SpectrumView::noSide);
     EXPECT_FALSE (editor->getWantsKeyboardFocus());
 }
 TEST_F (SpectrumInEditorTest, theStatusStripExplainsWhatIsUnderThePointerInThePicture)
@@ -492,8 +498,8 @@ TEST_F (SpectrumInEditorTest, theStatusStripExplainsWhatIsUnderThePointerInThePi
         editor->mouseMove (testing::mouseAt (v, at, {}, at)); // the window listens after the view
         return content().statusTitle;
     };
-    EXPECT_EQ (hover (v.limitHandlePosition (1)), "Low limit");
-    EXPECT_EQ (hover (v.fadeHandlePosition (1)), "Fade width");
+    EXPECT_EQ (hover (v.limitHandlePosition (SpectrumView::lowSide)), "Low limit");
+    EXPECT_EQ (hover (v.fadeHandlePosition (SpectrumView::lowSide)), "Fade width");
     EXPECT_EQ (hover ({ 640.0f, 120.0f }), "The picture");
     EXPECT_EQ (hover ({ v.frequencyToX (5000.0f), 120.0f }), "High limit");
     EXPECT_TRUE (content().statusText.startsWith ("Velmor works only below this line."));

@@ -80,7 +80,7 @@ TEST (SpectrumLayersProfiles, fadeWeightsAreZeroInsideTheRangeAndAtMostSixtyTwoH
     fx.tree.set ("edgelo", 0.5f);
     fx.tree.set ("edgehi", 0.5f);
     fx.view->computeFadeWeights (1.0f);
-    const auto& w = fx.view->fadeWeights;
+    const auto& w = ui::SpectrumProbe::fadeWeights (*fx.view);
     ASSERT_EQ (w.size(), 1120u);
     EXPECT_NEAR (w.front(), 0.62f, 1e-4f); // 20 Hz: far below the low fade
     EXPECT_NEAR (w.back(), 0.62f, 1e-4f);  // 20 kHz: far above the high fade
@@ -98,7 +98,7 @@ TEST (SpectrumLayersProfiles, aHardEdgeIsSmoothedSymmetricallyAroundTheLimit)
         fx.tree.set ("edgelo", 0.0f);
         fx.tree.set ("focuslo", 400.0f);
         fx.view->computeFadeWeights (scale);
-        const auto& w = fx.view->fadeWeights;
+        const auto& w = ui::SpectrumProbe::fadeWeights (*fx.view);
         const int limit = (int) std::lround (fx.view->frequencyToX (400.0f) * scale);
         EXPECT_NEAR (w[(size_t) limit], 0.31f, 0.03f) << scale;
         const int octave = (int) (112.0f * scale);
@@ -117,9 +117,9 @@ TEST (SpectrumLayersProfiles, rowProfilesFollowTheirSmoothSteps)
     {
         const float y = ((float) j + 0.5f) / 2.0f;
         const float u = (352.0f - y) / 338.0f;
-        EXPECT_NEAR (fx.view->rowFade[(size_t) j], y > 352.0f ? 0.0f : ss ((y + 6.0f) / 130.0f), 1e-6f) << j;
-        EXPECT_NEAR (fx.view->rowWeight[(size_t) j], y >= 352.0f ? 0.0f : 0.5f * ss ((u + 0.03f) / 0.75f) + 0.09f, 1e-6f) << j;
-        EXPECT_NEAR (fx.view->rowBlend[(size_t) j], 0.84f * ss ((u - 0.03f) / 0.66f) + 0.12f, 1e-6f) << j;
+        EXPECT_NEAR (ui::SpectrumProbe::rowFade (*fx.view)[(size_t) j], y > 352.0f ? 0.0f : ss ((y + 6.0f) / 130.0f), 1e-6f) << j;
+        EXPECT_NEAR (ui::SpectrumProbe::rowWeight (*fx.view)[(size_t) j], y >= 352.0f ? 0.0f : 0.5f * ss ((u + 0.03f) / 0.75f) + 0.09f, 1e-6f) << j;
+        EXPECT_NEAR (ui::SpectrumProbe::rowBlend (*fx.view)[(size_t) j], 0.84f * ss ((u - 0.03f) / 0.66f) + 0.12f, 1e-6f) << j;
     }
 }
 
@@ -150,7 +150,7 @@ TEST (SpectrumLayersKernels, lengthsAndEntriesFollowReachAndScale)
         fx.view->buildGlowKernels (c.scale);
         for (int k = 0; k < 5; ++k)
         {
-            const auto& table = fx.view->glowKernels[(size_t) k];
+            const auto& table = ui::SpectrumProbe::glowKernels (*fx.view)[(size_t) k];
             ASSERT_EQ ((int) table.size(), c.lengths[k] + 1) << c.scale << " " << k;
             EXPECT_EQ (table.back(), 0);
             for (int i : { 0, c.lengths[k] / 2, c.lengths[k] - 1 })
@@ -174,7 +174,7 @@ TEST (SpectrumLayersKernels, noiseDitherQuantisesTheInterleavedGradientNoise)
     {
         const double n = frac (52.982918 * frac (0.06711056 * x + 0.00583715 * y));
         EXPECT_NEAR (getNoiseTile()[(size_t) y][(size_t) x], n, 1e-4);
-        EXPECT_EQ (fx.view->noiseDither[(size_t) (y * 64 + x)], std::clamp ((int) (getNoiseTile()[(size_t) y][(size_t) x] * 16.0f), 0, 15));
+        EXPECT_EQ (ui::SpectrumProbe::noiseDither (*fx.view)[(size_t) (y * 64 + x)], std::clamp ((int) (getNoiseTile()[(size_t) y][(size_t) x] * 16.0f), 0, 15));
     }
 }
 
@@ -190,9 +190,9 @@ TEST (SpectrumLayersImages, atAFractionalScaleTheEdgePixelsDoNotHoldWhatTheirMem
         }
         SpectrumFixture fx;
         Backdrop backdrop; // the editor's, drawn behind the picture as a scaled image
-        fx.view->backdrop = &backdrop;
+        ui::SpectrumProbe::backdrop (*fx.view) = &backdrop;
         fx.view->updateLayers (1.15f);
-        return std::pair { fx.view->backgroundLayer.getPixelAt (1287, 10), fx.view->fillLayer.getPixelAt (1287, 300) };
+        return std::pair { ui::SpectrumProbe::backgroundLayer (*fx.view).getPixelAt (1287, 10), ui::SpectrumProbe::fillLayer (*fx.view).getPixelAt (1287, 300) };
     };
     const auto white = lastColumnAfter (juce::Colours::white), black = lastColumnAfter (juce::Colours::black);
     EXPECT_EQ (white.first, black.first);
@@ -214,7 +214,7 @@ TEST (SpectrumLayersImages, sizesFollowViewAndScaleWithAtLeastOnePixel)
         SpectrumFixture fx (c.w, c.h);
         fx.view->advance (0.016);
         EXPECT_TRUE (fx.view->updateLayers (c.scale));
-        for (const auto* image : { &fx.view->backgroundLayer, &fx.view->fillLayer, &fx.view->pictureImage })
+        for (const auto* image : { &ui::SpectrumProbe::backgroundLayer (*fx.view), &ui::SpectrumProbe::fillLayer (*fx.view), &ui::SpectrumProbe::pictureImage (*fx.view) })
         {
             EXPECT_EQ (image->getWidth(), c.pw);
             EXPECT_EQ (image->getHeight(), c.ph);
@@ -234,24 +234,24 @@ TEST (SpectrumLayersUpdate, aSoftnessChangeReRendersOnlyColumnsAboveTheHighLimit
         SpectrumFixture fx;
         fx.settle (10);
         fx.renderAll (scale);
-        const auto* pixels = fx.view->pictureImage.getPixelData();
-        const auto* bg = fx.view->backgroundLayer.getPixelData();
-        const auto before = fx.view->columnCache;
+        const auto* pixels = ui::SpectrumProbe::pictureImage (*fx.view).getPixelData();
+        const auto* bg = ui::SpectrumProbe::backgroundLayer (*fx.view).getPixelData();
+        const auto before = ui::SpectrumProbe::columnCache (*fx.view);
 
         fx.tree.set ("smoothhi", 90.0f);
         EXPECT_FALSE (fx.view->updateLayers (scale));
-        EXPECT_EQ (fx.view->pictureImage.getPixelData(), pixels);
-        EXPECT_EQ (fx.view->backgroundLayer.getPixelData(), bg);
+        EXPECT_EQ (ui::SpectrumProbe::pictureImage (*fx.view).getPixelData(), pixels);
+        EXPECT_EQ (ui::SpectrumProbe::backgroundLayer (*fx.view).getPixelData(), bg);
 
         // The smoothed weights move a little below the limit too (0.13 octave time constant).
         const int highLine = (int) std::floor (fx.view->frequencyToX (5000.0f / std::sqrt (2.0f)) * scale);
         int emptied = 0;
         for (size_t c = 0; c < before.size(); ++c)
         {
-            if (fx.view->columnCache[c].hash == before[c].hash)
+            if (ui::SpectrumProbe::columnCache (*fx.view)[c].hash == before[c].hash)
                 continue;
             ++emptied;
-            EXPECT_EQ (fx.view->columnCache[c].hash, 0u);
+            EXPECT_EQ (ui::SpectrumProbe::columnCache (*fx.view)[c].hash, 0u);
             EXPECT_GE ((int) c, highLine) << scale;
         }
         EXPECT_GT (emptied, 0);

@@ -3,6 +3,7 @@
 // of overlays outside a partial repaint, and pictures of the overlays and guidance cards.
 #include "processor/Parameters.h"
 #include "tests/ui/TestPictures.h"
+#include "tests/ui/views/SpectrumProbe.h"
 #include "tests/ui/views/ViewTestSupport.h"
 #include "ui/Typefaces.h"
 #include "ui/views/SpectrumView.h"
@@ -15,6 +16,7 @@ namespace velmor
 {
 namespace
 {
+using ui::SpectrumView;
 const juce::String minus (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
 const juce::Colour handleFill { 0xff05070cu };
 
@@ -82,11 +84,11 @@ TEST_F (SpectrumOverlayTest, theHoverReadoutReadsTheBandsUnderThePointer)
 {
     for (int i = 0; i < dsp::kBandCount; ++i)
     {
-        view->shownKeyDb[i] = -20.0f - (float) i;
-        view->shownKeyWeight[i] = 1.0f;
-        view->shownCutDb[0][i] = 0.1f * (float) i;
+        ui::SpectrumProbe::shownKeyDb (*view)[i] = -20.0f - (float) i;
+        ui::SpectrumProbe::shownKeyWeight (*view)[i] = 1.0f;
+        ui::SpectrumProbe::shownCutDb (*view)[0][i] = 0.1f * (float) i;
     }
-    view->bandCount = 60;
+    ui::SpectrumProbe::bandCount (*view) = 60;
 
     // 20 Hz is band 0 exactly; beyond the last active band, the last band.
     auto lines = view->hoverReadoutLines (20.0f);
@@ -102,43 +104,43 @@ TEST_F (SpectrumOverlayTest, theHoverReadoutReadsTheBandsUnderThePointer)
     EXPECT_EQ (lines[1], "Key " + minus + "32 dB"); // -32.25
     EXPECT_EQ (lines[2], "Music down 1.2 dB");       // 1.225
 
-    view->shownKeyDb[0] = -20.0f;
-    view->shownKeyWeight[0] = 0.5f;
+    ui::SpectrumProbe::shownKeyDb (*view)[0] = -20.0f;
+    ui::SpectrumProbe::shownKeyWeight (*view)[0] = 0.5f;
     EXPECT_EQ (view->hoverReadoutLines (20.0f)[1], "Key " + minus + "20 dB, 50 % left out");
-    view->shownKeyDb[0] = -115.0f;
+    ui::SpectrumProbe::shownKeyDb (*view)[0] = -115.0f;
     EXPECT_EQ (view->hoverReadoutLines (20.0f)[1], "Key silent");
-    view->shownKeyDb[0] = 3.0f;
-    view->shownKeyWeight[0] = 0.96f;
+    ui::SpectrumProbe::shownKeyDb (*view)[0] = 3.0f;
+    ui::SpectrumProbe::shownKeyWeight (*view)[0] = 0.96f;
     EXPECT_EQ (view->hoverReadoutLines (20.0f)[1], "Key 3 dB");
-    view->shownCutDb[0][0] = 0.04f;
+    ui::SpectrumProbe::shownCutDb (*view)[0][0] = 0.04f;
     EXPECT_EQ (view->hoverReadoutLines (20.0f)[2], "Music untouched");
-    view->shownCutDb[0][0] = -0.06f;
+    ui::SpectrumProbe::shownCutDb (*view)[0][0] = -0.06f;
     EXPECT_EQ (view->hoverReadoutLines (20.0f)[2], "Music down 0.1 dB");
 }
 
 TEST_F (SpectrumOverlayTest, valueLabelsStayBesideTheirHandlesApartAndInsideThePlot)
 {
     picture ("spectrum-overlay-labels-default");
-    const auto lo = view->limitHandlePosition (1), hi = view->limitHandlePosition (2);
-    EXPECT_EQ (view->valueLabelBounds[0].getX(), lo.x + 12.0f);
-    EXPECT_EQ (view->valueLabelBounds[1].getRight(), hi.x - 12.0f);
-    EXPECT_EQ (view->valueLabelBounds[0].getY(), lo.y - 7.0f);
-    EXPECT_EQ (view->valueLabelBounds[0].getHeight(), 14.0f);
+    const auto lo = view->limitHandlePosition (SpectrumView::lowSide), hi = view->limitHandlePosition (SpectrumView::highSide);
+    EXPECT_EQ (ui::SpectrumProbe::valueLabelBounds (*view)[0].getX(), lo.x + 12.0f);
+    EXPECT_EQ (ui::SpectrumProbe::valueLabelBounds (*view)[1].getRight(), hi.x - 12.0f);
+    EXPECT_EQ (ui::SpectrumProbe::valueLabelBounds (*view)[0].getY(), lo.y - 7.0f);
+    EXPECT_EQ (ui::SpectrumProbe::valueLabelBounds (*view)[0].getHeight(), 14.0f);
 
     // Close together: each label goes to the outer side of its handle.
     set (ids::focuslo, 1000.0f);
     set (ids::focushi, 1300.0f);
     picture ("spectrum-overlay-labels-close");
-    EXPECT_EQ (view->valueLabelBounds[0].getRight(), view->limitHandlePosition (1).x - 12.0f);
-    EXPECT_EQ (view->valueLabelBounds[1].getX(), view->limitHandlePosition (2).x + 12.0f);
+    EXPECT_EQ (ui::SpectrumProbe::valueLabelBounds (*view)[0].getRight(), view->limitHandlePosition (SpectrumView::lowSide).x - 12.0f);
+    EXPECT_EQ (ui::SpectrumProbe::valueLabelBounds (*view)[1].getX(), view->limitHandlePosition (SpectrumView::highSide).x + 12.0f);
 
     // At the stops: kept 4 px inside the plot.
     set (ids::focuslo, 20.0f);
     set (ids::focushi, 20480.0f);
     picture ("spectrum-overlay-labels-stops");
-    EXPECT_GE (view->valueLabelBounds[0].getX(), 4.0f);
-    EXPECT_LE (view->valueLabelBounds[1].getRight(), 1116.0f);
-    EXPECT_GE (view->findValueLabelAt (view->valueLabelBounds[1].getCentre()), 1);
+    EXPECT_GE (ui::SpectrumProbe::valueLabelBounds (*view)[0].getX(), 4.0f);
+    EXPECT_LE (ui::SpectrumProbe::valueLabelBounds (*view)[1].getRight(), 1116.0f);
+    EXPECT_GE (view->findValueLabelAt (ui::SpectrumProbe::valueLabelBounds (*view)[1].getCentre()), 1);
 }
 
 TEST_F (SpectrumOverlayTest, aLabelUnderItsOpenValueEntryIsNotDrawn)
@@ -151,8 +153,8 @@ TEST_F (SpectrumOverlayTest, aLabelUnderItsOpenValueEntryIsNotDrawn)
         return image;
     };
     const auto closed = paintAlone();
-    const auto low = view->valueLabelBounds[0], high = view->valueLabelBounds[1];
-    view->showValueEntry (2);
+    const auto low = ui::SpectrumProbe::valueLabelBounds (*view)[0], high = ui::SpectrumProbe::valueLabelBounds (*view)[1];
+    view->showValueEntry (SpectrumView::highSide);
     const auto open = paintAlone();
     EXPECT_GT (brightest (closed, high), 120.0f);
     EXPECT_LT (brightest (open, high), 40.0f) << "the high label is left out";
@@ -165,10 +167,10 @@ TEST_F (SpectrumOverlayTest, theLegendHaloIsADitheredDarkDiscMadeOncePerScale)
     for (float s : { 1.0f, 2.0f })
     {
         picture ("spectrum-overlay-halo-x" + juce::String ((int) s), s);
-        ASSERT_TRUE (view->legendHaloShown) << "the music runs behind the legend";
-        const auto& halo = view->haloImage;
+        ASSERT_TRUE (ui::SpectrumProbe::legendHaloShown (*view)) << "the music runs behind the legend";
+        const auto& halo = ui::SpectrumProbe::haloImage (*view);
         ASSERT_EQ (halo.getWidth(), (int) std::ceil (400.0f * s));
-        ASSERT_EQ (view->haloScale, s);
+        ASSERT_EQ (ui::SpectrumProbe::haloScale (*view), s);
         const auto& noise = ui::getNoiseTile();
         for (const auto& [j, i] : { std::pair { 0, 0 }, std::pair { (int) (200 * s), (int) (100 * s) },
                                    std::pair { (int) (300 * s), (int) (100 * s) }, std::pair { (int) (200 * s), (int) (30 * s) } })
@@ -181,18 +183,18 @@ TEST_F (SpectrumOverlayTest, theLegendHaloIsADitheredDarkDiscMadeOncePerScale)
             EXPECT_EQ (p.getAlpha(), juce::jlimit (0, 255, (int) (a * 255.0f + n))) << j << " " << i;
         }
     }
-    const auto image = view->haloImage;
+    const auto image = ui::SpectrumProbe::haloImage (*view);
     picture ("spectrum-overlay-halo-again", 2.0f);
-    EXPECT_TRUE (view->haloImage == image) << "the same scale keeps the image";
+    EXPECT_TRUE (ui::SpectrumProbe::haloImage (*view) == image) << "the same scale keeps the image";
 }
 
 TEST_F (SpectrumOverlayTest, aHoveredLimitShowsItsHandleHaloAndFadeDetail)
 {
     showMusicAndKey();
     const auto plain = picture ("spectrum-overlay-plain");
-    const auto handle = view->limitHandlePosition (1);
+    const auto handle = view->limitHandlePosition (SpectrumView::lowSide);
     testing::Mouse { *view }.move (handle);
-    ASSERT_EQ (view->hoverSide, 1);
+    ASSERT_EQ (ui::SpectrumProbe::hoverSide (*view), SpectrumView::lowSide);
     const auto hovered = picture ("spectrum-overlay-hovered-limit");
 
     const int hx = juce::roundToInt (handle.x - 0.5f), hy = juce::roundToInt (handle.y - 0.5f);
@@ -201,7 +203,7 @@ TEST_F (SpectrumOverlayTest, aHoveredLimitShowsItsHandleHaloAndFadeDetail)
     // The active handle's halo (24 px, text colour at 0x1a) brightens the ring around it.
     EXPECT_GT (testing::brightness (hovered, hx + 9, hy - 3), testing::brightness (plain, hx + 9, hy - 3) + 2.0f);
     // The fade detail: the diamond's dark centre.
-    const auto diamond = view->fadeHandlePosition (1);
+    const auto diamond = view->fadeHandlePosition (SpectrumView::lowSide);
     EXPECT_EQ (hovered.getPixelAt (juce::roundToInt (diamond.x - 0.5f), juce::roundToInt (diamond.y - 0.5f)), handleFill);
 }
 
@@ -210,27 +212,27 @@ TEST_F (SpectrumOverlayTest, aPinnedSideKeepsItsFadeDetailAndTheHoverReadoutFoll
     showMusicAndKey();
     set (ids::edgehi, 1.5f);
     set (ids::smoothhi, 70.0f);
-    testing::Mouse { *view }.click (view->limitHandlePosition (2));
-    ASSERT_EQ (view->pinnedSide, 2);
+    testing::Mouse { *view }.click (view->limitHandlePosition (SpectrumView::highSide));
+    ASSERT_EQ (ui::SpectrumProbe::pinnedSide (*view), SpectrumView::highSide);
     view->mouseExit (testing::mouseAt (*view, {}));
     picture ("spectrum-overlay-pinned-fade", 2.0f);
 
     // The low side: its softness handle lies clear of the legend and the listen selector.
     set (ids::edgelo, 1.5f);
     set (ids::smoothlo, 70.0f);
-    view->pinnedSide = 1;
+    ui::SpectrumProbe::pinnedSide (*view) = SpectrumView::lowSide;
     const auto pinned = picture ("spectrum-overlay-pinned-low-fade", 2.0f);
-    const auto soft = view->softnessHandlePosition (1) * 2.0f;
+    const auto soft = view->softnessHandlePosition (SpectrumView::lowSide) * 2.0f;
     EXPECT_EQ (pinned.getPixelAt ((int) soft.x, (int) soft.y), handleFill);
 
     // A hard edge: no softness handle, the detail says so.
     set (ids::edgehi, 0.0f);
-    view->pinnedSide = 2;
+    ui::SpectrumProbe::pinnedSide (*view) = SpectrumView::highSide;
     picture ("spectrum-overlay-pinned-hard-edge");
 
-    view->pinnedSide = 0;
+    ui::SpectrumProbe::pinnedSide (*view) = SpectrumView::noSide;
     testing::Mouse { *view }.move ({ view->frequencyToX (2000.0f), 200.0f });
-    ASSERT_EQ (view->hoverSide, 0);
+    ASSERT_EQ (ui::SpectrumProbe::hoverSide (*view), SpectrumView::noSide);
     const auto readout = picture ("spectrum-overlay-hover-readout");
     // The readout's line at the pointer is lighter toward the bottom of the plot.
     const int x = juce::roundToInt (view->frequencyToX (2000.0f) - 0.5f);
@@ -245,14 +247,14 @@ TEST_F (SpectrumOverlayTest, theFadeBubbleOpensAwayFromTheNearEdge)
         return testing::colourDistance (image.getPixelAt (juce::roundToInt (x), 14 + 102 + 27), juce::Colour (0xff0b0d18u)) <= 8;
     };
     set (ids::focushi, 19000.0f);
-    view->pinnedSide = 2;
+    ui::SpectrumProbe::pinnedSide (*view) = SpectrumView::highSide;
     auto image = picture ("spectrum-overlay-bubble-high-edge");
     const float high = view->frequencyToX (19000.0f);
     EXPECT_TRUE (cardAt (image, high - 40.0f)) << "left of the high limit";
     EXPECT_FALSE (cardAt (image, high + 20.0f));
 
     set (ids::focuslo, 25.0f);
-    view->pinnedSide = 1;
+    ui::SpectrumProbe::pinnedSide (*view) = SpectrumView::lowSide;
     image = picture ("spectrum-overlay-bubble-low-edge");
     const float low = view->frequencyToX (25.0f);
     EXPECT_TRUE (cardAt (image, low + 40.0f)) << "right of the low limit";
@@ -262,13 +264,13 @@ TEST_F (SpectrumOverlayTest, theBubbleOfTheLimitInHandLiesAboveTheGuidanceCard)
 {
     // A fresh instance in a host with a plug-in sidechain: "No key yet" in the middle.
     const auto daw = ui::buildHostProfile (12);
-    view->hostProfile = &daw;
+    ui::SpectrumProbe::hostProfile (*view) = &daw;
     settle();
-    ASSERT_EQ (view->shownGuidance.title, "No key yet");
-    const auto r = view->guidanceTextBounds;
+    ASSERT_EQ (ui::SpectrumProbe::shownGuidance (*view).title, "No key yet");
+    const auto r = ui::SpectrumProbe::guidanceTextBounds (*view);
     const juce::Rectangle<float> card { r.getX() - 24.0f, r.getY() - 18.0f, r.getWidth() + 48.0f, r.getHeight() + 36.0f };
 
-    for (const int side : { 1, 2 })
+    for (const auto side : { SpectrumView::lowSide, SpectrumView::highSide })
     {
         SCOPED_TRACE (side);
         // Hovered, then dragged (pressed and held) without moving.
@@ -278,19 +280,19 @@ TEST_F (SpectrumOverlayTest, theBubbleOfTheLimitInHandLiesAboveTheGuidanceCard)
             testing::Mouse { *view }.move (handle);
             if (dragged)
                 view->mouseDown (testing::mouseAt (*view, handle, testing::leftButton(), handle));
-            const auto image = picture (juce::String ("spectrum-overlay-bubble-over-card-") + (side == 1 ? "low" : "high")
+            const auto image = picture (juce::String ("spectrum-overlay-bubble-over-card-") + (side == SpectrumView::lowSide ? "low" : "high")
                                         + (dragged ? "-dragged" : ""));
             if (dragged)
             {
                 view->mouseUp (testing::mouseAt (*view, handle, {}, handle));
-                view->pinnedSide = 0; // the press without movement pinned it
+                ui::SpectrumProbe::pinnedSide (*view) = SpectrumView::noSide; // the press without movement pinned it
             }
 
             // The bubble's title lies on the card, clear of the card's own title and text.
             const auto b = view->fadeBubble (side).bounds;
             const juce::Rectangle<float> title { b.getX() + 15.0f, b.getY() + 9.0f,
                                                  ui::makeFont (13.925781f, ui::medium).getStringWidthFloat (view->fadeBubble (side).title), 18.0f };
-            const float cardTitleWidth = ui::makeFont (23.007813f, ui::light).getStringWidthFloat (view->shownGuidance.title);
+            const float cardTitleWidth = ui::makeFont (23.007813f, ui::light).getStringWidthFloat (ui::SpectrumProbe::shownGuidance (*view).title);
             ASSERT_TRUE (card.contains (title));
             ASSERT_FALSE (title.intersects (juce::Rectangle<float> (r.getCentreX() - cardTitleWidth / 2.0f, r.getY(), cardTitleWidth, 30.0f)));
             ASSERT_LT (title.getBottom(), r.getY() + 34.0f) << "above the card's text";
@@ -305,7 +307,7 @@ TEST_F (SpectrumOverlayTest, theListenCaptionsReadOverTheBrightestMusic)
     // The brightest music under the listen selector in the end-to-end pictures: the lit top of
     // the music behind "Key".
     const juce::Colour brightestMusic { 0xffeebcf4u };
-    auto& selector = view->listenSelector;
+    auto& selector = ui::SpectrumProbe::listenSelector (*view);
     ASSERT_EQ (selector.getSelected(), 0);
     juce::Image image (juce::Image::RGB, selector.getWidth(), selector.getHeight(), true);
     {
@@ -331,7 +333,7 @@ TEST_F (SpectrumOverlayTest, overlaysOutsideAPartialRepaintAreSkipped)
 {
     showMusicAndKey();
     picture ("spectrum-overlay-before-partial");
-    const auto before = view->valueLabelBounds[0];
+    const auto before = ui::SpectrumProbe::valueLabelBounds (*view)[0];
 
     set (ids::focuslo, 400.0f);
     {
@@ -340,15 +342,15 @@ TEST_F (SpectrumOverlayTest, overlaysOutsideAPartialRepaintAreSkipped)
         g.reduceClipRegion (600, 30, 40, 40); // far from both handles and labels
         view->paint (g);
     }
-    EXPECT_EQ (view->valueLabelBounds[0], before) << "the handles were not drawn";
+    EXPECT_EQ (ui::SpectrumProbe::valueLabelBounds (*view)[0], before) << "the handles were not drawn";
 
     {
         juce::Image image (juce::Image::RGB, 1120, 376, true);
         juce::Graphics g (image);
-        g.reduceClipRegion (view->valueLabelBounds[0].expanded (3.0f).toNearestInt());
+        g.reduceClipRegion (ui::SpectrumProbe::valueLabelBounds (*view)[0].expanded (3.0f).toNearestInt());
         view->paint (g);
     }
-    EXPECT_EQ (view->valueLabelBounds[0].getX(), view->limitHandlePosition (1).x + 12.0f) << "the clip touched the label";
+    EXPECT_EQ (ui::SpectrumProbe::valueLabelBounds (*view)[0].getX(), view->limitHandlePosition (SpectrumView::lowSide).x + 12.0f) << "the clip touched the label";
 }
 
 TEST_F (SpectrumOverlayTest, picturesOfEachGuidanceCardAndTheStatusLine)
@@ -380,7 +382,7 @@ TEST_F (SpectrumOverlayTest, picturesOfEachGuidanceCardAndTheStatusLine)
     {
         SCOPED_TRACE (s.name);
         view = std::make_unique<ui::SpectrumView> (*processor);
-        view->hostProfile = &profiles[(size_t) s.profile];
+        ui::SpectrumProbe::hostProfile (*view) = &profiles[(size_t) s.profile];
         view->setSize (1120, 376);
         set (ids::link, (float) s.link);
         set (ids::linkrole, s.send ? 1.0f : 0.0f);
@@ -392,10 +394,10 @@ TEST_F (SpectrumOverlayTest, picturesOfEachGuidanceCardAndTheStatusLine)
         settle();
         const auto image = picture (juce::String ("spectrum-guidance-") + s.name);
 
-        if (view->shownGuidance.title.isNotEmpty())
+        if (ui::SpectrumProbe::shownGuidance (*view).title.isNotEmpty())
         {
             // The card's fill (ff0b0d18 at 0.9 over the dark picture) just inside its left edge.
-            const auto r = view->guidanceTextBounds;
+            const auto r = ui::SpectrumProbe::guidanceTextBounds (*view);
             const auto p = image.getPixelAt (juce::roundToInt (r.getX() - 12.0f), juce::roundToInt (r.getCentreY()));
             EXPECT_LE (testing::colourDistance (p, juce::Colour (0xff0b0d18u)), 8);
         }
@@ -405,8 +407,8 @@ TEST_F (SpectrumOverlayTest, picturesOfEachGuidanceCardAndTheStatusLine)
         if (text.isEmpty())
             continue;
         const auto pill = view->statusLinePill (text);
-        EXPECT_LE (pill.getRight(), (float) view->listenSelector.getX() - 10.0f);
-        EXPECT_EQ (pill.getCentreY(), (float) view->listenSelector.getBounds().getCentreY());
+        EXPECT_LE (pill.getRight(), (float) ui::SpectrumProbe::listenSelector (*view).getX() - 10.0f);
+        EXPECT_EQ (pill.getCentreY(), (float) ui::SpectrumProbe::listenSelector (*view).getBounds().getCentreY());
         const auto dotCore = image.getPixelAt ((int) (pill.getX() + 16.0f), (int) pill.getCentreY());
         EXPECT_LE (testing::colourDistance (dotCore, dot), 3) << dotCore.toDisplayString (false);
         const auto fill = image.getPixelAt ((int) (pill.getRight() - 7.0f), (int) pill.getCentreY());
@@ -439,7 +441,7 @@ TEST_F (SpectrumOverlayTest, picturesOfEachGuidanceCardAndTheStatusLine)
 
     showMusicAndKey (6.0f);
     image = picture ("spectrum-overlay-legend-link-6db", 2.0f);
-    EXPECT_NEAR (view->shownDeepestCutDb, 6.0f, 0.2f);
+    EXPECT_NEAR (ui::SpectrumProbe::shownDeepestCutDb (*view), 6.0f, 0.2f);
     EXPECT_LE (testing::colourDistance (brightestColour (image, number * 2.0f), ui::Palette::text), 12) << "the cut, bright";
 
     const auto rowFont = ui::makeFont (13.3203125f, ui::regular);

@@ -75,11 +75,11 @@ TEST_P (SpectrumPictureFrames, eachFrameDrawnFromTheCacheEqualsTheWholePictureCo
         }
         cached.view->renderPicture (changed, false);
         whole.view->renderPicture (changed, true);
-        testing::writeRawPicture (cached.view->pictureImage,
+        testing::writeRawPicture (ui::SpectrumProbe::pictureImage (*cached.view),
                                   "spectrum-moving-x" + juce::String ((int) s) + "-" + juce::String (n).paddedLeft ('0', 2));
-        ASSERT_TRUE (samePixels (cached.view->pictureImage, whole.view->pictureImage)) << "frame " << n;
+        ASSERT_TRUE (samePixels (ui::SpectrumProbe::pictureImage (*cached.view), ui::SpectrumProbe::pictureImage (*whole.view))) << "frame " << n;
     }
-    testing::writeTestPicture (cached.view->pictureImage, "spectrum-moving-x" + juce::String ((int) s));
+    testing::writeTestPicture (ui::SpectrumProbe::pictureImage (*cached.view), "spectrum-moving-x" + juce::String ((int) s));
 }
 
 INSTANTIATE_TEST_SUITE_P (AtTwoScales, SpectrumPictureFrames, ::testing::Values (1.0f, 2.0f),

@@ -72,13 +72,13 @@ TEST_P (SpectrumPictureDisplays, backgroundFillAndKeyLineLieWhereTheFormulasPutT
     show (fx, d);
     fx.renderAll (s);
     const auto& view = *fx.view;
-    const auto& picture = view.pictureImage;
+    const auto& picture = ui::SpectrumProbe::pictureImage (view);
     testing::writeTestPicture (picture, juce::String ("spectrum-") + d.name + "-x" + juce::String ((int) s));
     testing::writeRawPicture (picture, juce::String ("spectrum-") + d.name + "-x" + juce::String ((int) s));
 
     // The palette's background, untouched, above the curves between the limits.
     const int c700 = (int) (view.frequencyToX (700.0f) * s);
-    ASSERT_EQ (view.fadeWeights[(size_t) c700], 0.0f);
+    ASSERT_EQ (ui::SpectrumProbe::fadeWeights (view)[(size_t) c700], 0.0f);
     const Bgr bg = pixelAt (picture, c700, (int) std::lround (19.0f * s));
     EXPECT_EQ (bg.r, 0x04);
     EXPECT_EQ (bg.g, 0x06);
@@ -111,7 +111,7 @@ TEST_P (SpectrumPictureDisplays, backgroundFillAndKeyLineLieWhereTheFormulasPutT
     {
         const int firstKept = (int) std::ceil (352.0f * s);
         const juce::Image::BitmapData a (picture, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData b (view.backgroundLayer, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (ui::SpectrumProbe::backgroundLayer (view), juce::Image::BitmapData::readOnly);
         for (int r = firstKept; r < picture.getHeight(); ++r)
             ASSERT_EQ (std::memcmp (a.getLinePointer (r), b.getLinePointer (r), (size_t) (3 * picture.getWidth())), 0) << r;
     }
@@ -167,7 +167,7 @@ TEST (SpectrumPictureRender, anUnchangedDisplayComposesNothingAndForceComposesEv
         SpectrumFixture fx;
         show (fx, displays[1]);
         const auto all = fx.renderAll (s);
-        auto& picture = fx.view->pictureImage;
+        auto& picture = ui::SpectrumProbe::pictureImage (*fx.view);
         EXPECT_EQ (all.getNumRectangles(), 1);
         EXPECT_EQ (all.getBounds(), picture.getBounds());
 
@@ -195,7 +195,7 @@ TEST (SpectrumPictureRender, changedColumnsComeBackAsAtMostEightRectanglesOnePer
         SpectrumFixture fx;
         show (fx, displays[1]);
         fx.renderAll (s);
-        const int width = fx.view->pictureImage.getWidth();
+        const int width = ui::SpectrumProbe::pictureImage (*fx.view).getWidth();
         const int group = (width + 7) / 8;
 
         for (int i = 0; i < dsp::kBandCount; ++i)
@@ -225,16 +225,16 @@ TEST (SpectrumPictureRender, withoutACutTheCutCurveIsTheMusicCurve)
     SpectrumFixture fx;
     show (fx, displays[0]);
     fx.renderAll (1.0f);
-    EXPECT_EQ (fx.view->cutColumnY, fx.view->musicColumnY);
+    EXPECT_EQ (ui::SpectrumProbe::cutColumnY (*fx.view), ui::SpectrumProbe::musicColumnY (*fx.view));
 
     SpectrumFixture cut;
     show (cut, displays[1]);
     cut.renderAll (1.0f);
     const int c = (int) cut.view->frequencyToX (1000.0f);
     const float expected = cut.view->levelToY (music (1000.0f) - 6.0f, 1000.0f);
-    EXPECT_NEAR (cut.view->cutColumnY[(size_t) c], expected, 0.3f);
-    for (size_t i = 0; i < cut.view->cutColumnY.size(); ++i)
-        ASSERT_GE (cut.view->cutColumnY[i], cut.view->musicColumnY[i]);
+    EXPECT_NEAR (ui::SpectrumProbe::cutColumnY (*cut.view)[(size_t) c], expected, 0.3f);
+    for (size_t i = 0; i < ui::SpectrumProbe::cutColumnY (*cut.view).size(); ++i)
+        ASSERT_GE (ui::SpectrumProbe::cutColumnY (*cut.view)[i], ui::SpectrumProbe::musicColumnY (*cut.view)[i]);
 }
 
 TEST (SpectrumPictureCurves, monotoneCurveNeverOvershootsItsPoints)
@@ -280,8 +280,8 @@ TEST (SpectrumPicturePaint, paintPutsThePictureOnScreenPixelForPixel)
         show (fx, displays[2]);
         const auto snapshot = fx.view->createComponentSnapshot (fx.view->getLocalBounds(), true, s);
         testing::writeTestPicture (snapshot, "spectrum-paint-x" + juce::String ((int) s));
-        ASSERT_EQ (fx.view->layerScale, s);
-        const auto& picture = fx.view->pictureImage;
+        ASSERT_EQ (ui::SpectrumProbe::layerScale (*fx.view), s);
+        const auto& picture = ui::SpectrumProbe::pictureImage (*fx.view);
         ASSERT_EQ (snapshot.getWidth(), picture.getWidth());
         // The overlays lie over the picture: the legend with its halo, the listen selector, the
         // limit handles and their labels.
@@ -289,12 +289,12 @@ TEST (SpectrumPicturePaint, paintPutsThePictureOnScreenPixelForPixel)
         const auto underOverlay = [&v, s] (int x, int y)
         {
             const juce::Point<float> p { ((float) x + 0.5f) / s, ((float) y + 0.5f) / s };
-            if ((v.legendHaloShown ? v.legendHaloBounds() : v.legendBounds.expanded (8.0f)).contains (p)
-                || v.listenSelector.getBounds().toFloat().contains (p))
+            if ((ui::SpectrumProbe::legendHaloShown (v) ? v.legendHaloBounds() : ui::SpectrumProbe::legendBounds (v).expanded (8.0f)).contains (p)
+                || ui::SpectrumProbe::listenSelector (v).getBounds().toFloat().contains (p))
                 return true;
-            for (int side = 1; side <= 2; ++side)
+            for (const auto side : { ui::SpectrumView::lowSide, ui::SpectrumView::highSide })
                 if (v.limitHandlePosition (side).getDistanceFrom (p) < 14.0f
-                    || v.valueLabelBounds[side - 1].expanded (3.0f).contains (p))
+                    || ui::SpectrumProbe::valueLabelBounds (v)[side - 1].expanded (3.0f).contains (p))
                     return true;
             return false;
         };
@@ -304,8 +304,8 @@ TEST (SpectrumPicturePaint, paintPutsThePictureOnScreenPixelForPixel)
                 {
                     ASSERT_EQ (snapshot.getPixelAt (x, y).withAlpha ((juce::uint8) 255), picture.getPixelAt (x, y)) << x << " " << y;
                 }
-        EXPECT_TRUE (fx.view->painted);
-        EXPECT_TRUE (fx.view->pictureCurrent);
+        EXPECT_TRUE (ui::SpectrumProbe::painted (*fx.view));
+        EXPECT_TRUE (ui::SpectrumProbe::pictureCurrent (*fx.view));
     }
 }
 } // namespace

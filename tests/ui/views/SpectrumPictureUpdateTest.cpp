@@ -138,26 +138,26 @@ TEST_P (SpectrumPictureUpdate, renderingOnlyChangedColumnsGivesTheFullRendersPic
             fx.view->renderPicture (changed, false);
         }
     }
-    const auto incremental = fx.view->pictureImage.createCopy();
+    const auto incremental = ui::SpectrumProbe::pictureImage (*fx.view).createCopy();
     juce::RectangleList<int> all;
     fx.view->renderPicture (all, true);
     const juce::String name = juce::String ("spectrum-update-") + change.name + "-every" + juce::String (framesPerRender)
                               + "-x" + juce::String ((int) s);
     testing::writeTestPicture (incremental, name);
-    testing::writeTestPicture (fx.view->pictureImage, name + "-full");
+    testing::writeTestPicture (ui::SpectrumProbe::pictureImage (*fx.view), name + "-full");
 
     if (framesPerRender > 1)
     {
         // One render after the whole change: the same picture.
         int column = -1, row = -1;
-        EXPECT_LE (largestDifference (incremental, fx.view->pictureImage, column, row), change.tolerance)
+        EXPECT_LE (largestDifference (incremental, ui::SpectrumProbe::pictureImage (*fx.view), column, row), change.tolerance)
             << "column " << column << ", row " << row;
         return;
     }
     // A render every frame: a column keeps its picture while its quantised inputs stay, so its
     // line edges may lag by a fraction of a pixel, but no stretch of rows is left behind.
-    const int column = columnWithMostDifferentRows (incremental, fx.view->pictureImage);
-    EXPECT_LE (differentRows (incremental, fx.view->pictureImage, column), (int) (16.0f * s)) << "column " << column;
+    const int column = columnWithMostDifferentRows (incremental, ui::SpectrumProbe::pictureImage (*fx.view));
+    EXPECT_LE (differentRows (incremental, ui::SpectrumProbe::pictureImage (*fx.view), column), (int) (16.0f * s)) << "column " << column;
 }
 
 INSTANTIATE_TEST_SUITE_P (Changes, SpectrumPictureUpdate,

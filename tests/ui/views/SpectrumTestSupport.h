@@ -2,6 +2,7 @@
 // A spectrum view on a real parameter tree and a display the test writes, without a
 // processor or a window: the test plays the engine, the view's advance reads it.
 #include "tests/processor/ParameterTree.h"
+#include "tests/ui/views/SpectrumProbe.h"
 #include "ui/views/SpectrumView.h"
 
 #include <atomic>

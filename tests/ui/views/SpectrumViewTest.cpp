@@ -15,6 +15,7 @@ namespace velmor
 {
 namespace
 {
+using ui::SpectrumView;
 using testing::SpectrumFixture;
 
 struct MapCase
@@ -47,8 +48,8 @@ TEST (SpectrumViewMaps, levelToYSpansEightyFourTiltedDecibelsWithClampedOverhang
 {
     SpectrumFixture fx;
     const float top = 14.0f, height = 338.0f; // 376 - 38
-    EXPECT_FLOAT_EQ (fx.view->plotBounds.getY(), top);
-    EXPECT_FLOAT_EQ (fx.view->plotBounds.getHeight(), height);
+    EXPECT_FLOAT_EQ (ui::SpectrumProbe::plotBounds (*fx.view).getY(), top);
+    EXPECT_FLOAT_EQ (ui::SpectrumProbe::plotBounds (*fx.view).getHeight(), height);
     EXPECT_NEAR (fx.view->levelToY (-10.0f, 1000.0f), top, 1e-4f);
     EXPECT_NEAR (fx.view->levelToY (-94.0f, 1000.0f), top + height, 1e-3f);
     EXPECT_NEAR (fx.view->levelToY (-10.0f, 2000.0f), top - height * 3.0f / 84.0f, 1e-3f);
@@ -65,14 +66,14 @@ TEST (SpectrumViewAdvance, levelsRiseAndFallAtTheirOwnRates)
     const double dt = 0.01;
     fx.view->advance (dt);
     const float rise = 1.0f - std::exp (-0.01f / 0.03f), fall = 1.0f - std::exp (-0.01f / 0.22f);
-    EXPECT_NEAR (fx.view->shownMusicDb[5], -140.0f + 100.0f * rise, 1e-3f);
-    EXPECT_NEAR (fx.view->shownKeyDb[5], -140.0f - 10.0f * fall, 1e-3f); // floor -150, falling
-    EXPECT_NEAR (fx.view->shownCutDb[0][5], 6.0f * (1.0f - std::exp (-0.01f / 0.016f)), 1e-4f);
-    EXPECT_NEAR (fx.view->shownKeyWeight[3], 1.0f - (1.0f - std::exp (-0.01f / 0.06f)), 1e-4f);
+    EXPECT_NEAR (ui::SpectrumProbe::shownMusicDb (*fx.view)[5], -140.0f + 100.0f * rise, 1e-3f);
+    EXPECT_NEAR (ui::SpectrumProbe::shownKeyDb (*fx.view)[5], -140.0f - 10.0f * fall, 1e-3f); // floor -150, falling
+    EXPECT_NEAR (ui::SpectrumProbe::shownCutDb (*fx.view)[0][5], 6.0f * (1.0f - std::exp (-0.01f / 0.016f)), 1e-4f);
+    EXPECT_NEAR (ui::SpectrumProbe::shownKeyWeight (*fx.view)[3], 1.0f - (1.0f - std::exp (-0.01f / 0.06f)), 1e-4f);
     // Beyond the active bands the targets are silence, no cut and full weight.
-    EXPECT_NEAR (fx.view->shownMusicDb[60], -140.0f - 10.0f * fall, 1e-3f);
-    EXPECT_FLOAT_EQ (fx.view->shownCutDb[0][60], 0.0f);
-    EXPECT_FLOAT_EQ (fx.view->currentMaxCutDb, fx.view->shownCutDb[0][5]);
+    EXPECT_NEAR (ui::SpectrumProbe::shownMusicDb (*fx.view)[60], -140.0f - 10.0f * fall, 1e-3f);
+    EXPECT_FLOAT_EQ (ui::SpectrumProbe::shownCutDb (*fx.view)[0][60], 0.0f);
+    EXPECT_FLOAT_EQ (ui::SpectrumProbe::currentMaxCutDb (*fx.view), ui::SpectrumProbe::shownCutDb (*fx.view)[0][5]);
 }
 
 TEST (SpectrumViewAdvance, bandCountIsHeldWithinEightToSixtyOne)
@@ -83,7 +84,7 @@ TEST (SpectrumViewAdvance, bandCountIsHeldWithinEightToSixtyOne)
         SpectrumFixture fx;
         fx.display.activeBandCount = engine;
         fx.view->advance (0.016);
-        EXPECT_EQ (fx.view->bandCount, shown) << engine;
+        EXPECT_EQ (ui::SpectrumProbe::bandCount (*fx.view), shown) << engine;
     }
 }
 
@@ -98,17 +99,17 @@ TEST (SpectrumViewAdvance, nonFiniteDisplayValuesCountAsSilence)
     const float fall = 1.0f - std::exp (-0.01f / 0.22f);
     for (int i = 0; i < dsp::kBandCount; ++i)
     {
-        EXPECT_NEAR (fx.view->shownMusicDb[i], -140.0f - 10.0f * fall, 1e-3f) << i;
-        EXPECT_NEAR (fx.view->shownKeyDb[i], -140.0f - 10.0f * fall, 1e-3f) << i;
-        EXPECT_EQ (fx.view->shownCutDb[0][i], 0.0f) << i;
-        EXPECT_TRUE (std::isfinite (fx.view->shownKeyWeight[i])) << i;
+        EXPECT_NEAR (ui::SpectrumProbe::shownMusicDb (*fx.view)[i], -140.0f - 10.0f * fall, 1e-3f) << i;
+        EXPECT_NEAR (ui::SpectrumProbe::shownKeyDb (*fx.view)[i], -140.0f - 10.0f * fall, 1e-3f) << i;
+        EXPECT_EQ (ui::SpectrumProbe::shownCutDb (*fx.view)[0][i], 0.0f) << i;
+        EXPECT_TRUE (std::isfinite (ui::SpectrumProbe::shownKeyWeight (*fx.view)[i])) << i;
     }
     // The picture of such a display is made of finite columns.
     fx.settle (30);
     fx.renderAll (1.0f);
-    for (float y : fx.view->musicColumnY)
+    for (float y : ui::SpectrumProbe::musicColumnY (*fx.view))
         ASSERT_TRUE (std::isfinite (y));
-    for (float y : fx.view->keyColumnY)
+    for (float y : ui::SpectrumProbe::keyColumnY (*fx.view))
         ASSERT_TRUE (std::isfinite (y));
 }
 
@@ -121,21 +122,21 @@ TEST (SpectrumViewAdvance, deepestCutJumpsUpHoldsThenFalls)
     };
     cutEverywhere (3.0f);
     fx.settle (120);
-    EXPECT_NEAR (fx.view->shownDeepestCutDb, 3.0f, 1e-3f);
+    EXPECT_NEAR (ui::SpectrumProbe::shownDeepestCutDb (*fx.view), 3.0f, 1e-3f);
     cutEverywhere (6.0f);
     fx.settle (60);
-    EXPECT_NEAR (fx.view->shownDeepestCutDb, 6.0f, 1e-3f);
+    EXPECT_NEAR (ui::SpectrumProbe::shownDeepestCutDb (*fx.view), 6.0f, 1e-3f);
 
     cutEverywhere (3.0f);
     fx.settle (70); // 1.17 s: still holding 6 dB
-    EXPECT_NEAR (fx.view->shownDeepestCutDb, 6.0f, 1e-3f);
+    EXPECT_NEAR (ui::SpectrumProbe::shownDeepestCutDb (*fx.view), 6.0f, 1e-3f);
     fx.settle (3);  // past 1.2 s: falling
-    const float after = fx.view->shownDeepestCutDb;
+    const float after = ui::SpectrumProbe::shownDeepestCutDb (*fx.view);
     EXPECT_LT (after, 6.0f);
     fx.view->advance (0.05);
-    EXPECT_NEAR (fx.view->shownDeepestCutDb, after + (3.0f - after) * (1.0f - std::exp (-0.05f / 0.103f)), 1e-3f);
+    EXPECT_NEAR (ui::SpectrumProbe::shownDeepestCutDb (*fx.view), after + (3.0f - after) * (1.0f - std::exp (-0.05f / 0.103f)), 1e-3f);
     fx.settle (120);
-    EXPECT_NEAR (fx.view->shownDeepestCutDb, 3.0f, 1e-3f);
+    EXPECT_NEAR (ui::SpectrumProbe::shownDeepestCutDb (*fx.view), 3.0f, 1e-3f);
 }
 
 TEST (SpectrumViewHash, changesForEveryShownInputAndNothingElse)
@@ -158,8 +159,8 @@ TEST (SpectrumViewHash, changesForEveryShownInputAndNothingElse)
         { "edgehi", [] (SpectrumFixture& f) { f.tree.set ("edgehi", 1.0f); }, true },
         { "smoothlo", [] (SpectrumFixture& f) { f.tree.set ("smoothlo", 80.0f); }, true },
         { "smoothhi", [] (SpectrumFixture& f) { f.tree.set ("smoothhi", 80.0f); }, true },
-        { "key present", [] (SpectrumFixture& f) { f.view->shownKeyDb[20] = -90.0f; }, true },
-        { "key beyond the bands", [] (SpectrumFixture& f) { f.view->shownKeyDb[60] = -20.0f; }, false },
+        { "key present", [] (SpectrumFixture& f) { ui::SpectrumProbe::shownKeyDb (*f.view)[20] = -90.0f; }, true },
+        { "key beyond the bands", [] (SpectrumFixture& f) { ui::SpectrumProbe::shownKeyDb (*f.view)[60] = -20.0f; }, false },
         { "band count", [] (SpectrumFixture& f) { f.display.activeBandCount = 61; f.view->advance (0.016); }, true },
         { "senders heard", [] (SpectrumFixture& f) { f.sendersHeard = 1; }, true },
         { "receivers fed", [] (SpectrumFixture& f) { f.receiversFed = 2; }, true },
@@ -167,9 +168,9 @@ TEST (SpectrumViewHash, changesForEveryShownInputAndNothingElse)
         { "key connected", [] (SpectrumFixture& f) { f.display.keyConnected = true; }, true },
         { "depth", [] (SpectrumFixture& f) { f.tree.set ("depth", 3.0f); }, false },
         { "output", [] (SpectrumFixture& f) { f.tree.set ("output", -6.0f); }, false },
-        { "music level", [] (SpectrumFixture& f) { f.view->shownMusicDb[10] = -20.0f; }, false },
-        { "cut", [] (SpectrumFixture& f) { f.view->shownCutDb[0][10] = 9.0f; }, false },
-        { "key below -100 dB", [] (SpectrumFixture& f) { f.view->shownKeyDb[20] = -101.0f; }, false },
+        { "music level", [] (SpectrumFixture& f) { ui::SpectrumProbe::shownMusicDb (*f.view)[10] = -20.0f; }, false },
+        { "cut", [] (SpectrumFixture& f) { ui::SpectrumProbe::shownCutDb (*f.view)[0][10] = 9.0f; }, false },
+        { "key below -100 dB", [] (SpectrumFixture& f) { ui::SpectrumProbe::shownKeyDb (*f.view)[20] = -101.0f; }, false },
     };
     for (const auto& change : changes)
     {
@@ -204,8 +205,8 @@ TEST (SpectrumViewRefresh, firstTickRepaintsTheWholeView)
     fx.view->advance (0.016);
     EXPECT_TRUE (fx.view->needsRepaint());
     fx.view->updatePicture();
-    EXPECT_EQ (fx.view->dirtyAreas.getBounds(), fx.view->getLocalBounds());
-    EXPECT_EQ (fx.view->updateCostMs, 0.0); // a full repaint is left to paint and not measured
+    EXPECT_EQ (ui::SpectrumProbe::dirtyAreas (*fx.view).getBounds(), fx.view->getLocalBounds());
+    EXPECT_EQ (ui::SpectrumProbe::updateCostMs (*fx.view), 0.0); // a full repaint is left to paint and not measured
 }
 
 TEST (SpectrumViewRefresh, paintRecordsWhatItShowedAndSmallMovesWait)
@@ -214,32 +215,32 @@ TEST (SpectrumViewRefresh, paintRecordsWhatItShowedAndSmallMovesWait)
     fx.setDisplay ([] (float) { return -40.0f; }, [] (float) { return -150.0f; }, [] (float) { return 0.0f; });
     fx.settle();
     const auto snapshot = fx.view->createComponentSnapshot (fx.view->getLocalBounds(), true, 1.0f);
-    EXPECT_TRUE (fx.view->painted);
-    EXPECT_GT (fx.view->paintCostMs, 0.0);
+    EXPECT_TRUE (ui::SpectrumProbe::painted (*fx.view));
+    EXPECT_GT (ui::SpectrumProbe::paintCostMs (*fx.view), 0.0);
     EXPECT_FALSE (fx.view->needsRepaint());
 
     // 0.1 px is ignored; 1 px waits for a second tick; 2 px repaints at once.
-    const float dbPerPixel = 84.0f / fx.view->plotBounds.getHeight();
-    fx.view->shownMusicDb[30] = -40.0f + 0.1f * dbPerPixel;
+    const float dbPerPixel = 84.0f / ui::SpectrumProbe::plotBounds (*fx.view).getHeight();
+    ui::SpectrumProbe::shownMusicDb (*fx.view)[30] = -40.0f + 0.1f * dbPerPixel;
     EXPECT_FALSE (fx.view->needsRepaint());
-    fx.view->shownMusicDb[30] = -40.0f + 1.0f * dbPerPixel;
-    fx.view->ticksSincePaint = 1;
+    ui::SpectrumProbe::shownMusicDb (*fx.view)[30] = -40.0f + 1.0f * dbPerPixel;
+    ui::SpectrumProbe::ticksSincePaint (*fx.view) = 1;
     EXPECT_FALSE (fx.view->needsRepaint());
-    fx.view->ticksSincePaint = 2;
+    ui::SpectrumProbe::ticksSincePaint (*fx.view) = 2;
     EXPECT_TRUE (fx.view->needsRepaint());
-    fx.view->ticksSincePaint = 0;
-    fx.view->shownMusicDb[30] = -40.0f + 2.0f * dbPerPixel;
+    ui::SpectrumProbe::ticksSincePaint (*fx.view) = 0;
+    ui::SpectrumProbe::shownMusicDb (*fx.view)[30] = -40.0f + 2.0f * dbPerPixel;
     EXPECT_TRUE (fx.view->needsRepaint());
 
     // The key weight and the cut count as at least half a pixel.
-    fx.view->shownMusicDb[30] = -40.0f;
-    fx.view->shownKeyWeight[12] -= 0.01f;
-    fx.view->ticksSincePaint = 2;
+    ui::SpectrumProbe::shownMusicDb (*fx.view)[30] = -40.0f;
+    ui::SpectrumProbe::shownKeyWeight (*fx.view)[12] -= 0.01f;
+    ui::SpectrumProbe::ticksSincePaint (*fx.view) = 2;
     EXPECT_TRUE (fx.view->needsRepaint());
-    fx.view->ticksSincePaint = 1;
+    ui::SpectrumProbe::ticksSincePaint (*fx.view) = 1;
     EXPECT_FALSE (fx.view->needsRepaint());
 
-    fx.view->mouseOver = true;
+    ui::SpectrumProbe::mouseOver (*fx.view) = true;
     EXPECT_TRUE (fx.view->needsRepaint());
 }
 
@@ -251,11 +252,11 @@ TEST (SpectrumViewRefresh, aListenChangeForcesAFullRepaint)
     (void) fx.view->createComponentSnapshot (fx.view->getLocalBounds(), true, 1.0f);
     fx.view->advance (0.016);
     fx.view->updatePicture();
-    EXPECT_TRUE (fx.view->dirtyAreas.isEmpty());
+    EXPECT_TRUE (ui::SpectrumProbe::dirtyAreas (*fx.view).isEmpty());
     fx.tree.set ("listen", 1.0f);
     EXPECT_TRUE (fx.view->needsRepaint());
     fx.view->updatePicture();
-    EXPECT_EQ (fx.view->dirtyAreas.getBounds(), fx.view->getLocalBounds());
+    EXPECT_EQ (ui::SpectrumProbe::dirtyAreas (*fx.view).getBounds(), fx.view->getLocalBounds());
 }
 
 TEST (SpectrumViewRefresh, updateIntervalFollowsTheMeasuredCost)
@@ -265,11 +266,11 @@ TEST (SpectrumViewRefresh, updateIntervalFollowsTheMeasuredCost)
         { 3.0, 3.0, 0.04 }, { 10.0, 10.0, 1.0 / 15.0 }, { 0.0, 0.0, 0.0 }, { 0.75, 0.0, 0.005 } };
     for (const auto& [paint, update, interval] : cases)
     {
-        fx.view->paintCostMs = paint;
-        fx.view->updateCostMs = update;
+        ui::SpectrumProbe::paintCostMs (*fx.view) = paint;
+        ui::SpectrumProbe::updateCostMs (*fx.view) = update;
         EXPECT_NEAR (fx.view->nextUpdateInterval(), interval, 1e-9) << paint << " " << update;
     }
-    fx.view->dragSide = 1;
+    ui::SpectrumProbe::dragSide (*fx.view) = SpectrumView::lowSide;
     EXPECT_EQ (fx.view->nextUpdateInterval(), 0.0);
 }
 
@@ -285,11 +286,11 @@ TEST (SpectrumViewRefresh, incrementalUpdateRepaintsOnlyWhatMoved)
     fx.settle (30);
     ASSERT_TRUE (fx.view->needsRepaint());
     fx.view->updatePicture();
-    const auto dirty = fx.view->dirtyAreas.getBounds();
+    const auto dirty = ui::SpectrumProbe::dirtyAreas (*fx.view).getBounds();
     EXPECT_FALSE (dirty.isEmpty());
     EXPECT_LT (dirty.getWidth(), fx.view->getWidth() / 2);
     EXPECT_TRUE (dirty.contains (juce::Point<int> ((int) fx.view->frequencyToX (2032.0f), dirty.getCentreY())));
-    EXPECT_GT (fx.view->updateCostMs, 0.0);
+    EXPECT_GT (ui::SpectrumProbe::updateCostMs (*fx.view), 0.0);
     EXPECT_FALSE (fx.view->needsRepaint());
 }
 
@@ -307,19 +308,19 @@ TEST (SpectrumViewProcessor, theViewFollowsTheEnginesDisplay)
     for (int i = 0; i < 300; ++i)
         view.advance (1.0 / 60.0);
     const auto& display = processor.engine.display;
-    EXPECT_EQ (view.bandCount, 60);
-    for (int i = 0; i < view.bandCount; ++i)
+    EXPECT_EQ (ui::SpectrumProbe::bandCount (view), 60);
+    for (int i = 0; i < ui::SpectrumProbe::bandCount (view); ++i)
     {
-        EXPECT_NEAR (view.shownMusicDb[i], display.musicLevelDb[i].load(), 0.05f) << i;
-        EXPECT_NEAR (view.shownKeyDb[i], display.keyLevelDb[i].load(), 0.05f) << i;
-        EXPECT_NEAR (view.shownCutDb[0][i], display.cutDb[0][i].load(), 0.01f) << i;
+        EXPECT_NEAR (ui::SpectrumProbe::shownMusicDb (view)[i], display.musicLevelDb[i].load(), 0.05f) << i;
+        EXPECT_NEAR (ui::SpectrumProbe::shownKeyDb (view)[i], display.keyLevelDb[i].load(), 0.05f) << i;
+        EXPECT_NEAR (ui::SpectrumProbe::shownCutDb (view)[0][i], display.cutDb[0][i].load(), 0.01f) << i;
     }
-    EXPECT_GT (view.shownKeyDb[34], -40.0f); // the key at 1 kHz
-    EXPECT_NEAR (view.shownDeepestCutDb, view.currentMaxCutDb, 0.01f);
+    EXPECT_GT (ui::SpectrumProbe::shownKeyDb (view)[34], -40.0f); // the key at 1 kHz
+    EXPECT_NEAR (ui::SpectrumProbe::shownDeepestCutDb (view), ui::SpectrumProbe::currentMaxCutDb (view), 0.01f);
 
     const auto picture = view.createComponentSnapshot (view.getLocalBounds(), true, 2.0f);
     testing::writeTestPicture (picture, "spectrum-processor-x2");
-    EXPECT_TRUE (view.painted);
+    EXPECT_TRUE (ui::SpectrumProbe::painted (view));
     EXPECT_FALSE (view.needsRepaint());
 }
 } // namespace
