@@ -78,6 +78,7 @@ public:
     [[nodiscard]] bool scan (int maxDepth)
     {
         int depth = 0;
+        bool rootOpened = false;
 
         while (p < end)
         {
@@ -102,7 +103,10 @@ public:
             }
             else if (startsWith ("<?"))
             {
-                if (! skipPast ("?>", 2))
+                // Only before the root (the XML declaration). Inside an element the parser
+                // skips an instruction as white space, steps back to read what follows as
+                // text, stops at the instruction again and never gets past it.
+                if (rootOpened || ! skipPast ("?>", 2))
                     return false;
             }
             else if (startsWith ("<!"))
@@ -122,6 +126,8 @@ public:
 
                 if (! scanStartTag (selfClosing))
                     return false;
+
+                rootOpened = true;
 
                 if (! selfClosing && ++depth > maxDepth)
                     return false;
@@ -297,6 +303,11 @@ private:
                 return false;
 
             attributeNames.emplace_back (nameStart, static_cast<std::size_t> (p - nameStart));
+
+            // A value tree decodes a "base64:" attribute into a block of whatever size its
+            // text claims, under another attribute's name; no file written here has one.
+            if (attributeNames.back().substr (0, 7) == "base64:")
+                return false;
 
             skipSpaces();
 

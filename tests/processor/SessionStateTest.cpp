@@ -4,6 +4,7 @@
 #include "processor/Parameters.h"
 #include "processor/Sound.h"
 #include "tests/processor/ProcessorTestSupport.h"
+#include "tests/support/StallWatch.h"
 
 #include <cmath>
 #include <chrono>
@@ -377,7 +378,10 @@ TEST_P (DamagedChunk, isRefusedAndLeavesTheInstanceAsItWas)
     const int entries = processor.history.getNumEntries();
 
     const auto damaged = GetParam().make (before);
-    processor.setStateInformation (damaged.getData(), static_cast<int> (damaged.getSize()));
+    {
+        const StallWatch watch (std::string ("restoring the chunk with ") + GetParam().name);
+        processor.setStateInformation (damaged.getData(), static_cast<int> (damaged.getSize()));
+    }
 
     EXPECT_EQ (textOf (stateOf (processor)), textOf (before));
     if (GetParam().refused)
@@ -490,7 +494,38 @@ INSTANTIATE_TEST_SUITE_P (
                       } },
         DamagedCase { "repeatedValueInAnABSound",
                       [] (const auto& good)
-                      { return chunkOfText (std::regex_replace (textOf (good), std::regex ("<Sound "), R"(<Sound depth="3" )")); } }),
+                      { return chunkOfText (std::regex_replace (textOf (good), std::regex ("<Sound "), R"(<Sound depth="3" )")); } },
+        DamagedCase { "processingInstructionBeforeText",
+                      [] (const auto&) { return chunkOfText (R"(<VelmorSession version="4"><?x?>y</VelmorSession>)"); } },
+        DamagedCase { "processingInstructionsAmongTheParameters",
+                      [] (const auto& good)
+                      { return chunkOfText (std::regex_replace (textOf (good), std::regex ("<PARAM "), "<?v?> <PARAM ")); } },
+        DamagedCase { "binaryValuesInTheSounds",
+                      [] (const auto& good)
+                      {
+                          return chunkOfText (std::regex_replace (textOf (good), std::regex ("<Sound "),
+                                                                  R"(<Sound base64:depth="1000000." )"));
+                      } },
+        DamagedCase { "binaryValueOfNegativeSize",
+                      [] (const auto&)
+                      { return chunkOfText (R"(<VelmorSession version="4"><UI scale="1.0" page="0" base64:pad="-1."/></VelmorSession>)"); } },
+        DamagedCase { "binaryValueBesideItsPlainOne",
+                      [] (const auto& good)
+                      {
+                          return chunkOfText (std::regex_replace (textOf (good), std::regex (R"re((PARAM id="depth" value="[^"]*")/>)re"),
+                                                                  R"re($1 base64:value="1.AA"/>)re"));
+                      } },
+        DamagedCase { "exponentsThatWrap",
+                      [] (const auto& good)
+                      {
+                          // Each would wrap round to a value in range: 2e1, 1.2e0, 5e1.
+                          auto text = textOf (good);
+                          text = std::regex_replace (text, std::regex (R"re((PARAM id="[^"]*" value=)"[^"]*")re"), R"re($1"2e4294967297")re");
+                          text = std::regex_replace (text, std::regex (R"(scale="[^"]*")"), R"(scale="1.2e4294967296")");
+                          text = std::regex_replace (text, std::regex (R"(autoRange="[^"]*")"), R"(autoRange="5e-4294967295")");
+                          return chunkOfText (text);
+                      },
+                      false }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST_F (ProcessorTest, aNullChunkChangesNothing)
