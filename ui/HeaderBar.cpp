@@ -218,37 +218,49 @@ HeaderBar::HeaderBar (VelmorProcessor& p)
 
     bypassAttachment.sendInitialUpdate();
 
+    // Every call into the preset, A/B and undo services holds the processor's service lock:
+    // a host may save or restore the state from a thread of its own at the same moment.
     previousButton.onClick = [this]
     {
+        const auto lock = processor.lockServices();
         processor.presets.stepPreset (-1);
         pushAndRefresh();
     };
     nextButton.onClick = [this]
     {
+        const auto lock = processor.lockServices();
         processor.presets.stepPreset (1);
         pushAndRefresh();
     };
     undoButton.onClick = [this]
     {
+        const auto lock = processor.lockServices();
         processor.history.undo(); // nothing at the first entry
         refresh();
     };
     redoButton.onClick = [this]
     {
+        const auto lock = processor.lockServices();
         processor.history.redo(); // nothing at the last entry
         refresh();
     };
     slotAButton.onClick = [this]
     {
+        const auto lock = processor.lockServices();
         processor.abSlots.select (0);
         pushAndRefresh();
     };
     slotBButton.onClick = [this]
     {
+        const auto lock = processor.lockServices();
         processor.abSlots.select (1);
         pushAndRefresh();
     };
-    copyButton.onClick = [this] { processor.abSlots.copyToOther(); };
+    copyButton.onClick = [this]
+    {
+        const auto lock = processor.lockServices();
+        processor.abSlots.copyToOther();
+    };
     keyChip.onClick = [this]
     {
         if (onKey)
@@ -270,6 +282,7 @@ HeaderBar::~HeaderBar() = default;
 
 void HeaderBar::pushAndRefresh()
 {
+    const auto lock = processor.lockServices();
     processor.history.push();
     refresh();
 }
@@ -419,20 +432,30 @@ void HeaderBar::refreshLinkChip()
 
 void HeaderBar::refresh()
 {
-    if (processor.presets.currentName != presetBox.text)
+    juce::String name;
+    int active = 0;
+    bool canUndo = false, canRedo = false;
     {
-        presetBox.text = processor.presets.currentName;
+        const auto lock = processor.lockServices();
+        name = processor.presets.currentName;
+        active = processor.abSlots.getActive();
+        canUndo = processor.history.canUndo();
+        canRedo = processor.history.canRedo();
+    }
+
+    if (name != presetBox.text)
+    {
+        presetBox.text = name;
         presetBox.repaint();
     }
 
-    const int active = processor.abSlots.getActive();
     slotAButton.selected = active == 0;
     slotBButton.selected = active == 1;
     slotAButton.repaint();
     slotBButton.repaint();
 
-    undoButton.setEnabled (processor.history.canUndo());
-    redoButton.setEnabled (processor.history.canRedo());
+    undoButton.setEnabled (canUndo);
+    redoButton.setEnabled (canRedo);
 
     refreshKeyChip();
     refreshLinkChip();
@@ -446,8 +469,12 @@ void HeaderBar::refresh()
 //==============================================================================
 void HeaderBar::showPresetMenu()
 {
-    auto built = std::make_shared<PresetMenu> (
-        buildPresetMenu (processor.presets.listPresets(), processor.presets.currentName, loadStartSound().isValid()));
+    std::shared_ptr<PresetMenu> built;
+    {
+        const auto lock = processor.lockServices();
+        built = std::make_shared<PresetMenu> (
+            buildPresetMenu (processor.presets.listPresets(), processor.presets.currentName, loadStartSound().isValid()));
+    }
     showPopupMenu (built->menu, presetBox,
                    [safe = juce::Component::SafePointer<HeaderBar> (this), built] (int id)
                    {
@@ -477,14 +504,23 @@ void HeaderBar::presetMenuResult (const PresetMenu& menu, int id)
             showPresetFolder();
             return;
         case deletePresetItem:
+        {
             // Only a preset file inside the presets folder is ever removed; the name stays.
+            const auto lock = processor.lockServices();
             processor.presets.deletePresetFile (menu.deleteFile);
             refresh();
             return;
+        }
         case startLikeThisItem:
         {
-            const auto name = processor.presets.currentName;
-            if (saveStartSound (name, processor.presets.captureSound()))
+            juce::String name;
+            juce::ValueTree sound;
+            {
+                const auto lock = processor.lockServices();
+                name = processor.presets.currentName;
+                sound = processor.presets.captureSound();
+            }
+            if (saveStartSound (name, sound))
                 notice ("start like this from now on (" + quoted (name)
                         + " as it is set here). Sessions you have saved keep their own settings.");
             else
@@ -500,6 +536,7 @@ void HeaderBar::presetMenuResult (const PresetMenu& menu, int id)
 
     if (const auto found = menu.entries.find (id); found != menu.entries.end())
     {
+        const auto lock = processor.lockServices();
         processor.presets.loadPreset (menu.list.getReference (found->second));
         pushAndRefresh();
     }
