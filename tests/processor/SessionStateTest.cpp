@@ -105,6 +105,23 @@ TEST_F (ProcessorTest, aStoredStateRestoresEverythingAndSavesBackToTheSameBytes)
     EXPECT_NEAR (display.heldAmount.load(), 0.25f, 1e-6f);
 }
 
+TEST_F (ProcessorTest, valuesBetweenAParametersStepsSaveAsTheValueInForceWhateverTheInstanceHeldBefore)
+{
+    // 7.999999023 lies between attack's steps: the parameter holds its nearest value, and the
+    // framework, seeing no change, would keep the stored text in a fresh instance only.
+    const std::string text = R"(<VelmorSession version="4"><VelmorState><PARAM id="attack" value="7.999999023162842"/>)"
+                             R"(<PARAM id="release" value="160.00001"/></VelmorState></VelmorSession>)";
+    VelmorProcessor fresh, moved;
+    moveEveryParameter (moved);
+    restore (fresh, text);
+    restore (moved, text);
+
+    EXPECT_EQ (textOf (stateOf (fresh)), textOf (stateOf (moved)));
+    const auto saved = stateOf (fresh);
+    restore (moved, saved);
+    EXPECT_EQ (textOf (stateOf (moved)), textOf (saved));
+}
+
 TEST_F (ProcessorTest, aStateThatOmitsParametersSavesBackWithEveryParameterPinned)
 {
     // Older and hand-made states name only some parameters; the rest take their defaults.
