@@ -394,14 +394,51 @@ std::unique_ptr<juce::XmlElement> readUntrustedXmlFile (const juce::File& file, 
     return parseUntrustedXml (data.getData(), data.getSize(), maxBytes);
 }
 
+namespace
+{
+// The framework writes a carriage return inside text as it is, and its parser reads one, alone
+// or before a line feed, as a line feed: text a file keeps from elsewhere (the start file keeps
+// what it does not know) would change at every write. Such text is written as it reads back.
+[[nodiscard]] bool hasCarriageReturnInText (const juce::XmlElement& element)
+{
+    if (element.isTextElement())
+        return element.getText().containsChar ('\r');
+
+    for (const auto* child : element.getChildIterator())
+        if (hasCarriageReturnInText (*child))
+            return true;
+
+    return false;
+}
+
+void writeLineEndsAsTheyReadBack (juce::XmlElement& element)
+{
+    if (element.isTextElement())
+        element.setText (element.getText().replace ("\r\n", "\n").replace ("\r", "\n"));
+
+    for (auto* child : element.getChildIterator())
+        writeLineEndsAsTheyReadBack (*child);
+}
+} // namespace
+
 bool writeXmlFileAtomically (const juce::XmlElement& xml, const juce::File& target)
 {
     if (target.getFullPathName().isEmpty() || target.isDirectory())
         return false;
 
-    return writeFileAtomically (target, [&xml] (juce::OutputStream& out)
+    std::unique_ptr<juce::XmlElement> normalised;
+
+    if (hasCarriageReturnInText (xml))
     {
-        xml.writeTo (out);
+        normalised = std::make_unique<juce::XmlElement> (xml);
+        writeLineEndsAsTheyReadBack (*normalised);
+    }
+
+    const auto& written = normalised != nullptr ? *normalised : xml;
+
+    return writeFileAtomically (target, [&written] (juce::OutputStream& out)
+    {
+        written.writeTo (out);
         return true; // the stream's status tells whether every byte was written
     });
 }

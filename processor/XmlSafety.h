@@ -39,8 +39,10 @@ constexpr int maxXmlNestingDepth = 32;
 [[nodiscard]] std::unique_ptr<juce::XmlElement> readUntrustedXmlFile (const juce::File& file,
                                                                       std::size_t maxBytes = maxStoredXmlBytes);
 
-/** Writes the element in the framework's default text format through writeFileAtomically.
-    Returns true when the target holds the new text; on failure (also for a target that is not
-    a regular file) the target is left as it was. */
+/** Writes the element in the framework's default text format through writeFileAtomically,
+    with line ends inside text as the parser reads them back (a carriage return as a line
+    feed), so that what is read back writes the same bytes again. Returns true when the target
+    holds the new text; on failure (also for a target that is not a regular file) the target is
+    left as it was. */
 [[nodiscard]] bool writeXmlFileAtomically (const juce::XmlElement& xml, const juce::File& target);
 } // namespace velmor

@@ -278,6 +278,23 @@ TEST_F (StartFileTest, theScaleAndTheStartSoundKeepEachOther)
     EXPECT_FLOAT_EQ (loadWindowScale(), 0.8f);
 }
 
+TEST_F (StartFileTest, whatTheStartFileKeepsFromElsewhereWritesTheSameBytesAtEveryWrite)
+{
+    // Elements the file does not know are kept; their text's line ends (a carriage return in
+    // CDATA or as a reference, alone or before a line feed) are written as they read back.
+    writeStart ("<VelmorStart windowScale=\"1.5\"><Notes><![CDATA[one\r\ntwo\rthree]]>&#13;four</Notes></VelmorStart>");
+    ASSERT_TRUE (saveStartSound ("First", presets.captureSound()));
+    const auto once = startFilePath().loadFileAsString();
+    ASSERT_TRUE (saveStartSound ("First", presets.captureSound()));
+    EXPECT_EQ (startFilePath().loadFileAsString(), once);
+
+    const std::lock_guard<std::mutex> lock (startFileMutex());
+    const auto root = readStartFile();
+    ASSERT_NE (root, nullptr);
+    ASSERT_NE (root->getChildByName ("Notes"), nullptr);
+    EXPECT_EQ (root->getChildByName ("Notes")->getAllSubText(), "one\ntwo\nthree\nfour");
+}
+
 TEST_F (StartFileTest, clearingWithoutAStartFileSucceedsAndCreatesNone)
 {
     EXPECT_TRUE (clearStartSound());
