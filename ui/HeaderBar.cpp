@@ -432,30 +432,21 @@ void HeaderBar::refreshLinkChip()
 
 void HeaderBar::refresh()
 {
-    juce::String name;
-    int active = 0;
-    bool canUndo = false, canRedo = false;
+    const auto lock = processor.lockServices();
+    if (processor.presets.currentName != presetBox.text)
     {
-        const auto lock = processor.lockServices();
-        name = processor.presets.currentName;
-        active = processor.abSlots.getActive();
-        canUndo = processor.history.canUndo();
-        canRedo = processor.history.canRedo();
-    }
-
-    if (name != presetBox.text)
-    {
-        presetBox.text = name;
+        presetBox.text = processor.presets.currentName;
         presetBox.repaint();
     }
 
+    const int active = processor.abSlots.getActive();
     slotAButton.selected = active == 0;
     slotBButton.selected = active == 1;
     slotAButton.repaint();
     slotBButton.repaint();
 
-    undoButton.setEnabled (canUndo);
-    redoButton.setEnabled (canRedo);
+    undoButton.setEnabled (processor.history.canUndo());
+    redoButton.setEnabled (processor.history.canRedo());
 
     refreshKeyChip();
     refreshLinkChip();
@@ -469,12 +460,9 @@ void HeaderBar::refresh()
 //==============================================================================
 void HeaderBar::showPresetMenu()
 {
-    std::shared_ptr<PresetMenu> built;
-    {
-        const auto lock = processor.lockServices();
-        built = std::make_shared<PresetMenu> (
-            buildPresetMenu (processor.presets.listPresets(), processor.presets.currentName, loadStartSound().isValid()));
-    }
+    const auto lock = processor.lockServices();
+    auto built = std::make_shared<PresetMenu> (
+        buildPresetMenu (processor.presets.listPresets(), processor.presets.currentName, loadStartSound().isValid()));
     showPopupMenu (built->menu, presetBox,
                    [safe = juce::Component::SafePointer<HeaderBar> (this), built] (int id)
                    {
@@ -513,14 +501,9 @@ void HeaderBar::presetMenuResult (const PresetMenu& menu, int id)
         }
         case startLikeThisItem:
         {
-            juce::String name;
-            juce::ValueTree sound;
-            {
-                const auto lock = processor.lockServices();
-                name = processor.presets.currentName;
-                sound = processor.presets.captureSound();
-            }
-            if (saveStartSound (name, sound))
+            const auto lock = processor.lockServices();
+            const auto name = processor.presets.currentName;
+            if (saveStartSound (name, processor.presets.captureSound()))
                 notice ("start like this from now on (" + quoted (name)
                         + " as it is set here). Sessions you have saved keep their own settings.");
             else

@@ -363,13 +363,9 @@ void VelmorEditor::showNotice (const juce::String& title, const juce::String& te
 //==============================================================================
 void VelmorEditor::showSaveOverlay()
 {
-    juce::String current;
-    {
-        const auto lock = processor.lockServices();
-        current = processor.presets.currentName;
-    }
+    const auto lock = processor.lockServices();
     saveOverlay = std::make_unique<ui::SaveOverlay> (
-        current,
+        processor.presets.currentName,
         [this] (const juce::String& name)
         {
             const auto lock = processor.lockServices();
