@@ -32,7 +32,8 @@ Started start (velmor::VelmorProcessor& processor)
 {
     auto& presets = processor.presets;
     presets.restoreStartSound();
-    return { velmor::loadStartSound().isValid(), presets.currentName, presets.captureSound(), velmor::loadWindowScale() };
+    return { velmor::loadStartSound().isValid(), presets.currentName, presets.captureSound(),
+             velmor::loadWindowScale() };
 }
 
 /** Stores what the instance started with back the way the editor stores it; the file's bytes. */
@@ -63,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto before = fuzz::stateOf (processor);
     const auto first = start (processor);
     juce::MemoryBlock after;
-    fuzz::require (file.loadFileAsData (after) && after.getSize() == size && (size == 0 || std::memcmp (after.getData(), data, size) == 0),
-                   "reading the start file rewrote it");
+    const bool unchanged = file.loadFileAsData (after) && after.getSize() == size
+                        && (size == 0 || std::memcmp (after.getData(), data, size) == 0);
+    fuzz::require (unchanged, "reading the start file rewrote it");
 
     if (! first.hasSound)
         fuzz::require (fuzz::stateOf (processor) == before, "a start file without a start sound changed the instance");

@@ -106,8 +106,13 @@ TEST_P (HeaderRace, editorServiceCallsTakeTurnsWithTheHostsStateCalls)
         {
             window.showSaveOverlay();
             auto& content = window.getContent();
-            auto* overlay = dynamic_cast<ui::SaveOverlay*> (content.getChildComponent (content.getNumChildComponents() - 1));
-            ASSERT_NE (overlay, nullptr);
+            auto* overlay = dynamic_cast<ui::SaveOverlay*> (
+                content.getChildComponent (content.getNumChildComponents() - 1));
+            if (overlay == nullptr)
+            {
+                ADD_FAILURE() << "the save overlay did not open";
+                break; // the host thread is stopped below
+            }
             overlay->nameField.setText ("Race " + juce::String (round % 3), false);
             overlay->commit();
         }
