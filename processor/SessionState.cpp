@@ -222,8 +222,11 @@ juce::ValueTree copyParameterState (juce::AudioProcessorValueTreeState& paramete
 {
     auto state = parameters.copyState();
 
-    // A restored state that omitted parameters leaves their children without a value (the
-    // framework writes a value only once it changes), so the value in force is written here.
+    // The framework writes a parameter's value into the tree only once the parameter changes.
+    // A restored state that omitted parameters leaves their children without a value, and one
+    // that held a value the parameter cannot take exactly (between its steps) leaves that text,
+    // while the parameter holds its nearest value: either way the value in force is written
+    // here, so that a restored state saves the same bytes whatever the instance held before.
     for (auto* p : parameters.processor.getParameters())
     {
         const auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (p);
@@ -240,8 +243,12 @@ juce::ValueTree copyParameterState (juce::AudioProcessorValueTreeState& paramete
             state.appendChild (child, nullptr);
         }
 
-        if (! readStoredNumber (child[valueProperty]).has_value())
-            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+        const auto* raw = parameters.getRawParameterValue (parameter->paramID);
+        const float inForce = raw != nullptr ? raw->load() : parameter->convertFrom0to1 (parameter->getValue());
+        const auto stored = readStoredNumber (child[valueProperty]);
+
+        if (! stored.has_value() || static_cast<float> (*stored) != inForce)
+            child.setProperty (valueProperty, static_cast<double> (inForce), nullptr);
     }
 
     return state;

@@ -67,7 +67,8 @@ struct SessionState
 };
 
 /** The parameter tree to store: a copy of the current one in which every parameter has a
-    "PARAM" child with its value, including those a restored state left without one. */
+    "PARAM" child with the value it holds, also where a restored state left no value or one
+    the parameter could not take exactly. */
 [[nodiscard]] juce::ValueTree copyParameterState (juce::AudioProcessorValueTreeState& parameters);
 
 /** Removes the properties of a stored sound whose values are not finite numbers ("nan", "inf",

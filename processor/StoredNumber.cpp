@@ -7,8 +7,14 @@ namespace velmor
 {
 namespace
 {
-/** True for text that is a decimal number and nothing else ("1.5", "-2e-06", " 3 "); the
-    framework's own conversion reads any text, "loud" as 0 and "nan" as a NaN. */
+/** Exponents of more than this many digits (leading zeros aside) are out of range: no double
+    needs one (their range ends near 1e-324 and 1e308), and past nine digits the framework's
+    conversion overflows an int and wraps round to another number ("2e4294967297" as 20). */
+constexpr int maxExponentDigits = 3;
+
+/** True for text that is a decimal number and nothing else ("1.5", "-2e-06", " 3 ") with an
+    exponent in range; the framework's own conversion reads any text, "loud" as 0 and "nan" as
+    a NaN. */
 [[nodiscard]] bool isNumberText (const juce::String& text)
 {
     const auto trimmed = text.trim();
@@ -42,7 +48,13 @@ namespace
         if (*p == '+' || *p == '-')
             ++p;
 
-        if (digits() == 0)
+        int leadingZeros = 0;
+        for (; *p == '0'; ++p)
+            ++leadingZeros;
+
+        const int exponentDigits = digits();
+
+        if (leadingZeros + exponentDigits == 0 || exponentDigits > maxExponentDigits)
             return false;
     }
 

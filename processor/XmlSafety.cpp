@@ -78,6 +78,7 @@ public:
     [[nodiscard]] bool scan (int maxDepth)
     {
         int depth = 0;
+        bool rootOpened = false;
 
         while (p < end)
         {
@@ -102,7 +103,10 @@ public:
             }
             else if (startsWith ("<?"))
             {
-                if (! skipPast ("?>", 2))
+                // Only before the root (the XML declaration). Inside an element the parser
+                // skips an instruction as white space, steps back to read what follows as
+                // text, stops at the instruction again and never gets past it.
+                if (rootOpened || ! skipPast ("?>", 2))
                     return false;
             }
             else if (startsWith ("<!"))
@@ -122,6 +126,8 @@ public:
 
                 if (! scanStartTag (selfClosing))
                     return false;
+
+                rootOpened = true;
 
                 if (! selfClosing && ++depth > maxDepth)
                     return false;
@@ -298,6 +304,11 @@ private:
 
             attributeNames.emplace_back (nameStart, static_cast<std::size_t> (p - nameStart));
 
+            // A value tree decodes a "base64:" attribute into a block of whatever size its
+            // text claims, under another attribute's name; no file written here has one.
+            if (attributeNames.back().substr (0, 7) == "base64:")
+                return false;
+
             skipSpaces();
 
             if (p >= end || *p != '=')
@@ -383,14 +394,51 @@ std::unique_ptr<juce::XmlElement> readUntrustedXmlFile (const juce::File& file, 
     return parseUntrustedXml (data.getData(), data.getSize(), maxBytes);
 }
 
+namespace
+{
+// The framework writes a carriage return inside text as it is, and its parser reads one, alone
+// or before a line feed, as a line feed: text a file keeps from elsewhere (the start file keeps
+// what it does not know) would change at every write. Such text is written as it reads back.
+[[nodiscard]] bool hasCarriageReturnInText (const juce::XmlElement& element)
+{
+    if (element.isTextElement())
+        return element.getText().containsChar ('\r');
+
+    for (const auto* child : element.getChildIterator())
+        if (hasCarriageReturnInText (*child))
+            return true;
+
+    return false;
+}
+
+void writeLineEndsAsTheyReadBack (juce::XmlElement& element)
+{
+    if (element.isTextElement())
+        element.setText (element.getText().replace ("\r\n", "\n").replace ("\r", "\n"));
+
+    for (auto* child : element.getChildIterator())
+        writeLineEndsAsTheyReadBack (*child);
+}
+} // namespace
+
 bool writeXmlFileAtomically (const juce::XmlElement& xml, const juce::File& target)
 {
     if (target.getFullPathName().isEmpty() || target.isDirectory())
         return false;
 
-    return writeFileAtomically (target, [&xml] (juce::OutputStream& out)
+    std::unique_ptr<juce::XmlElement> normalised;
+
+    if (hasCarriageReturnInText (xml))
     {
-        xml.writeTo (out);
+        normalised = std::make_unique<juce::XmlElement> (xml);
+        writeLineEndsAsTheyReadBack (*normalised);
+    }
+
+    const auto& written = normalised != nullptr ? *normalised : xml;
+
+    return writeFileAtomically (target, [&written] (juce::OutputStream& out)
+    {
+        written.writeTo (out);
         return true; // the stream's status tells whether every byte was written
     });
 }

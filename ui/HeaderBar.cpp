@@ -203,37 +203,49 @@ HeaderBar::HeaderBar (VelmorProcessor& p)
 
     bypassAttachment.sendInitialUpdate();
 
+    // Every call into the preset, A/B and undo services holds the processor's service lock:
+    // a host may save or restore the state from a thread of its own at the same moment.
     previousButton.onClick = [this]
     {
+        const auto lock = processor.lockServices();
         processor.presets.stepPreset (-1);
         pushAndRefresh();
     };
     nextButton.onClick = [this]
     {
+        const auto lock = processor.lockServices();
         processor.presets.stepPreset (1);
         pushAndRefresh();
     };
     undoButton.onClick = [this]
     {
+        const auto lock = processor.lockServices();
         processor.history.undo(); // nothing at the first entry
         refresh();
     };
     redoButton.onClick = [this]
     {
+        const auto lock = processor.lockServices();
         processor.history.redo(); // nothing at the last entry
         refresh();
     };
     slotAButton.onClick = [this]
     {
+        const auto lock = processor.lockServices();
         processor.abSlots.select (0);
         pushAndRefresh();
     };
     slotBButton.onClick = [this]
     {
+        const auto lock = processor.lockServices();
         processor.abSlots.select (1);
         pushAndRefresh();
     };
-    copyButton.onClick = [this] { processor.abSlots.copyToOther(); };
+    copyButton.onClick = [this]
+    {
+        const auto lock = processor.lockServices();
+        processor.abSlots.copyToOther();
+    };
     keyChip.onClick = [this]
     {
         if (onKey)
@@ -255,6 +267,7 @@ HeaderBar::~HeaderBar() = default;
 
 void HeaderBar::pushAndRefresh()
 {
+    const auto lock = processor.lockServices();
     processor.history.push();
     refresh();
 }
@@ -404,6 +417,7 @@ void HeaderBar::refreshLinkChip()
 
 void HeaderBar::refresh()
 {
+    const auto lock = processor.lockServices();
     if (processor.presets.currentName != presetBox.text)
     {
         presetBox.text = processor.presets.currentName;
@@ -431,6 +445,7 @@ void HeaderBar::refresh()
 //==============================================================================
 void HeaderBar::showPresetMenu()
 {
+    const auto lock = processor.lockServices();
     auto built = std::make_shared<PresetMenu> (
         buildPresetMenu (processor.presets.listPresets(), processor.presets.currentName, loadStartSound().isValid()));
     showPopupMenu (built->menu, presetBox,
@@ -462,12 +477,16 @@ void HeaderBar::presetMenuResult (const PresetMenu& menu, int id)
             showPresetFolder();
             return;
         case deletePresetItem:
+        {
             // Only a preset file inside the presets folder is ever removed; the name stays.
+            const auto lock = processor.lockServices();
             processor.presets.deletePresetFile (menu.deleteFile);
             refresh();
             return;
+        }
         case startLikeThisItem:
         {
+            const auto lock = processor.lockServices();
             const auto name = processor.presets.currentName;
             if (saveStartSound (name, processor.presets.captureSound()))
                 notice ("start like this from now on (" + quoted (name)
@@ -485,6 +504,7 @@ void HeaderBar::presetMenuResult (const PresetMenu& menu, int id)
 
     if (const auto found = menu.entries.find (id); found != menu.entries.end())
     {
+        const auto lock = processor.lockServices();
         processor.presets.loadPreset (menu.list.getReference (found->second));
         pushAndRefresh();
     }

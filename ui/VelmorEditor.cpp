@@ -258,6 +258,7 @@ void VelmorEditor::timerCallback()
 {
     if (gesturePending && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
     {
+        const auto lock = processor.lockServices(); // a host thread may be saving the state
         processor.history.push();
         gesturePending = false;
     }
@@ -461,10 +462,12 @@ void VelmorEditor::showNotice (const juce::String& title, const juce::String& te
 //==============================================================================
 void VelmorEditor::showSaveOverlay()
 {
+    const auto lock = processor.lockServices();
     saveOverlay = std::make_unique<ui::SaveOverlay> (
         processor.presets.currentName,
         [this] (const juce::String& name)
         {
+            const auto lock = processor.lockServices();
             // A name with nothing legal left, or a failed write, saves nothing and says why.
             if (const auto problem = ui::saveUserPreset (processor.presets, name); problem.isNotEmpty())
                 showNotice (ui::saveFailedTitle, problem);

@@ -6,6 +6,7 @@
 #include "tests/host/PluginHost.h"
 #include "tests/host/SignalRunner.h"
 #include "tests/host/Signals.h"
+#include "tests/support/StallWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,16 @@ std::vector<DamagedChunk> damagedChunks()
           { return editedText (c, "scale=\"[^\"]*\"", "scale=\"nan\""); } },
         { "learned key levels that are not finite", [] (const juce::MemoryBlock& c)
           { return editedText (c, "</VelmorSession>", "<Key autoStart=\"nan\" autoRange=\"inf\" held=\"nan\"/></VelmorSession>"); } },
+        { "a processing instruction before text", [textChunk] (const juce::MemoryBlock& c)
+          { return textChunk (c, "<VelmorSession version=\"4\"><?x?>y</VelmorSession>"); } },
+        { "processing instructions among the parameters", [] (const juce::MemoryBlock& c)
+          { return editedText (c, "<PARAM ", "<?v?> <PARAM "); } },
+        { "binary values of a megabyte in the sounds", [] (const juce::MemoryBlock& c)
+          { return editedText (c, "<Sound ", "<Sound base64:depth=\"1000000.\" "); } },
+        { "a binary value of negative size", [textChunk] (const juce::MemoryBlock& c)
+          { return textChunk (c, "<VelmorSession version=\"4\"><UI scale=\"1.0\" page=\"0\" base64:pad=\"-1.\"/></VelmorSession>"); } },
+        { "parameter values whose exponents wrap round to numbers in range", [] (const juce::MemoryBlock& c)
+          { return editedText (c, parameterValue, "$1+2e4294967297\""); } },
         { "a trailer that claims more private data than the chunk holds", [] (const juce::MemoryBlock& c)
           {
               juce::MemoryOutputStream out;
@@ -270,7 +281,10 @@ TEST_F (HostStateChunks, damaged_state_chunks_leave_the_instance_working_and_unc
         restoreState (*plugin, good);
         const auto before = saveState (*plugin);
         ASSERT_TRUE (before == good) << "the instance's own state does not restore: " << describeDifference (good, before);
-        restoreState (*plugin, host.withComponent (damaged.make (component)));
+        {
+            const velmor::testing::StallWatch watch (std::string ("restoring the chunk with ") + damaged.name);
+            restoreState (*plugin, host.withComponent (damaged.make (component)));
+        }
         counts().damagedChunks++;
         const auto after = saveState (*plugin);
 
@@ -284,6 +298,29 @@ TEST_F (HostStateChunks, damaged_state_chunks_leave_the_instance_working_and_unc
     EXPECT_EQ (parameter (*plugin, "depth").getCurrentValueAsText(), "12");
     restoreState (*plugin, good);
     EXPECT_TRUE (saveState (*plugin) == good);
+}
+
+TEST_F (HostStateChunks, a_start_file_the_parser_would_stall_on_leaves_new_instances_at_their_defaults)
+{
+    // Every new instance reads the start file in its constructor: 33 bytes must not hang it.
+    const auto file = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                          .getChildFile ("Velmor/Start.xml");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    const juce::String text = "<VelmorStart><?x?>y</VelmorStart>";
+    ASSERT_TRUE (file.replaceWithText (text));
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    {
+        const velmor::testing::StallWatch watch ("making an instance beside the start file " + text.toStdString());
+        plugin = makeInstance();
+    }
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (parameter (*plugin, "depth").getCurrentValueAsText(), "9");
+    EXPECT_TRUE (processesCleanly (*plugin));
+    EXPECT_EQ (file.loadFileAsString(), text) << "reading the start file never rewrites it";
+
+    plugin.reset();
+    file.deleteFile();
 }
 } // namespace
 } // namespace velmor::host

@@ -4,6 +4,7 @@
 
 #include "processor/StartFile.h"
 #include "processor/XmlSafety.h"
+#include "tests/support/StallWatch.h"
 
 #include <sys/stat.h>
 
@@ -87,6 +88,23 @@ struct HostileText
         { "repeated attribute of the root", "<" + root + " version=\"4\" windowScale=\"1\" version=\"1\"/>" },
         { "repeated attribute across spacing",
           open + "<Sound name=\"a\"><Param id=\"bypass\" value=\"0.0\"\n\tvalue = '9.0' /></Sound>" + close },
+        // The parser skips a processing instruction in element content as white space, then
+        // steps back to read the text behind it as text, stops at the instruction again, and
+        // so on for ever. None belongs after the root's start tag.
+        { "processing instruction before text", open + "<?x?>y" + close },
+        { "processing instruction after text", open + "a<?x?> y" + close },
+        { "processing instruction behind a comment", open + "<!--c--><?x?>y" + close },
+        { "processing instruction before a comment and text", open + "<?x?><!--c-->y" + close },
+        { "processing instruction behind CDATA", open + "<![CDATA[x]]><?x?>y" + close },
+        { "processing instruction before an entity", open + "<?x?>&amp;" + close },
+        { "processing instruction in a nested element", open + "<Sound><?x?>y</Sound>" + close },
+        { "processing instruction before an element", open + "<?x?><Param id=\"depth\" value=\"20\"/>" + close },
+        { "processing instruction after the root", "<" + root + "/><?x?>y" },
+        // A value tree decodes a "base64:" attribute into a block of the size its text claims.
+        { "binary attribute", "<" + root + " base64:name=\"3.AAAA\"/>" },
+        { "binary attribute claiming a gigabyte", open + "<Param id=\"depth\" base64:value=\"1000000000.\"/>" + close },
+        { "binary attribute of negative size", open + "<Param id=\"depth\" base64:value=\"-1.\"/>" + close },
+        { "binary attribute beside its plain one", open + "<Param id=\"depth\" value=\"3\" base64:value=\"1.AA\"/>" + close },
     };
 }
 
@@ -149,7 +167,10 @@ TEST_F (HostileInputTest, textsThisProgramWritesPassTheChecks)
 TEST_F (HostileInputTest, hostileTextsAreRefusedBeforeTheParserSeesThem)
 {
     for (const auto& [what, bytes] : refusedTexts ("VelmorPreset"))
+    {
+        const StallWatch watch (std::string ("parsing the text with ") + what);
         EXPECT_EQ (parseUntrustedXml (bytes.data(), bytes.size()), nullptr) << what;
+    }
 }
 
 TEST_F (HostileInputTest, hostilePresetFilesAreRefusedAndNothingChangesOrIsLost)
@@ -164,7 +185,10 @@ TEST_F (HostileInputTest, hostilePresetFilesAreRefusedAndNothingChangesOrIsLost)
     for (const auto& [what, bytes] : refusedTexts ("VelmorPreset"))
     {
         const auto file = writeRaw (getPresetsFolder().getChildFile ("Hostile.velmor"), bytes);
-        EXPECT_FALSE (presets.loadPresetFile (file)) << what;
+        {
+            const StallWatch watch (std::string ("loading the preset file with ") + what);
+            EXPECT_FALSE (presets.loadPresetFile (file)) << what;
+        }
         EXPECT_EQ (presets.currentName, "Keep") << what;
         EXPECT_TRUE (presets.captureSound().isEquivalentTo (sound)) << what;
         EXPECT_TRUE (presets.isModified()) << what;
@@ -184,6 +208,7 @@ TEST_F (HostileInputTest, hostileStartFilesCountAsNoneAndAreNeverWrittenByReadin
     {
         writeRaw (startFilePath(), bytes);
 
+        const StallWatch watch (std::string ("reading the start file with ") + what);
         ParameterTree fresh;
         PresetManager manager (fresh.state);
         manager.restoreStartSound();
@@ -238,6 +263,9 @@ TEST_F (HostileInputTest, badValuesAndIdsInAPresetAreSkippedAndTheRestApplies)
                              "<Param id=\"tilt\" value=\"two\"/>"
                              "<Param id=\"smooth\" value=\"abc\"/>"
                              "<Param id=\"focuslo\"/>"
+                             "<Param id=\"smoothhi\" value=\"2e4294967297\"/>"
+                             "<Param id=\"tonal\" value=\"5e-4294967295\"/>"
+                             "<Param id=\"tails\" value=\"7e+4294967296\"/>"
                              "<Param id=\"hold\" value=\"12\"><Param id=\"hold\" value=\"99\"/></Param>"
                              "</VelmorPreset>";
 
@@ -254,6 +282,9 @@ TEST_F (HostileInputTest, badValuesAndIdsInAPresetAreSkippedAndTheRestApplies)
     EXPECT_FLOAT_EQ (get ("tilt"), 0.0f);
     EXPECT_FLOAT_EQ (get ("smooth"), 50.0f);     // a word: default, never 0
     EXPECT_FLOAT_EQ (get ("focuslo"), 200.0f);   // no value: default
+    EXPECT_FLOAT_EQ (get ("smoothhi"), 25.0f);   // an exponent out of range: default, never 20
+    EXPECT_FLOAT_EQ (get ("tonal"), 0.0f);       // never 50
+    EXPECT_FLOAT_EQ (get ("tails"), 0.0f);       // never 7
     EXPECT_FLOAT_EQ (get ("hold"), 12.0f);       // only direct children count
     EXPECT_EQ (get ("link"), 0.0f);              // instance parameters are never loaded
     EXPECT_EQ (get ("bypass"), 0.0f);

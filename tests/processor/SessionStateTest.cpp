@@ -4,6 +4,7 @@
 #include "processor/Parameters.h"
 #include "processor/Sound.h"
 #include "tests/processor/ProcessorTestSupport.h"
+#include "tests/support/StallWatch.h"
 
 #include <cmath>
 #include <chrono>
@@ -102,6 +103,23 @@ TEST_F (ProcessorTest, aStoredStateRestoresEverythingAndSavesBackToTheSameBytes)
     EXPECT_NEAR (display.autoStartShown.load(), -42.0f, 1e-4f);
     EXPECT_NEAR (display.autoRangeShown.load(), 18.0f, 1e-4f);
     EXPECT_NEAR (display.heldAmount.load(), 0.25f, 1e-6f);
+}
+
+TEST_F (ProcessorTest, valuesBetweenAParametersStepsSaveAsTheValueInForceWhateverTheInstanceHeldBefore)
+{
+    // 7.999999023 lies between attack's steps: the parameter holds its nearest value, and the
+    // framework, seeing no change, would keep the stored text in a fresh instance only.
+    const std::string text = R"(<VelmorSession version="4"><VelmorState><PARAM id="attack" value="7.999999023162842"/>)"
+                             R"(<PARAM id="release" value="160.00001"/></VelmorState></VelmorSession>)";
+    VelmorProcessor fresh, moved;
+    moveEveryParameter (moved);
+    restore (fresh, text);
+    restore (moved, text);
+
+    EXPECT_EQ (textOf (stateOf (fresh)), textOf (stateOf (moved)));
+    const auto saved = stateOf (fresh);
+    restore (moved, saved);
+    EXPECT_EQ (textOf (stateOf (moved)), textOf (saved));
 }
 
 TEST_F (ProcessorTest, aStateThatOmitsParametersSavesBackWithEveryParameterPinned)
@@ -377,7 +395,10 @@ TEST_P (DamagedChunk, isRefusedAndLeavesTheInstanceAsItWas)
     const int entries = processor.history.getNumEntries();
 
     const auto damaged = GetParam().make (before);
-    processor.setStateInformation (damaged.getData(), static_cast<int> (damaged.getSize()));
+    {
+        const StallWatch watch (std::string ("restoring the chunk with ") + GetParam().name);
+        processor.setStateInformation (damaged.getData(), static_cast<int> (damaged.getSize()));
+    }
 
     EXPECT_EQ (textOf (stateOf (processor)), textOf (before));
     if (GetParam().refused)
@@ -490,7 +511,38 @@ INSTANTIATE_TEST_SUITE_P (
                       } },
         DamagedCase { "repeatedValueInAnABSound",
                       [] (const auto& good)
-                      { return chunkOfText (std::regex_replace (textOf (good), std::regex ("<Sound "), R"(<Sound depth="3" )")); } }),
+                      { return chunkOfText (std::regex_replace (textOf (good), std::regex ("<Sound "), R"(<Sound depth="3" )")); } },
+        DamagedCase { "processingInstructionBeforeText",
+                      [] (const auto&) { return chunkOfText (R"(<VelmorSession version="4"><?x?>y</VelmorSession>)"); } },
+        DamagedCase { "processingInstructionsAmongTheParameters",
+                      [] (const auto& good)
+                      { return chunkOfText (std::regex_replace (textOf (good), std::regex ("<PARAM "), "<?v?> <PARAM ")); } },
+        DamagedCase { "binaryValuesInTheSounds",
+                      [] (const auto& good)
+                      {
+                          return chunkOfText (std::regex_replace (textOf (good), std::regex ("<Sound "),
+                                                                  R"(<Sound base64:depth="1000000." )"));
+                      } },
+        DamagedCase { "binaryValueOfNegativeSize",
+                      [] (const auto&)
+                      { return chunkOfText (R"(<VelmorSession version="4"><UI scale="1.0" page="0" base64:pad="-1."/></VelmorSession>)"); } },
+        DamagedCase { "binaryValueBesideItsPlainOne",
+                      [] (const auto& good)
+                      {
+                          return chunkOfText (std::regex_replace (textOf (good), std::regex (R"re((PARAM id="depth" value="[^"]*")/>)re"),
+                                                                  R"re($1 base64:value="1.AA"/>)re"));
+                      } },
+        DamagedCase { "exponentsThatWrap",
+                      [] (const auto& good)
+                      {
+                          // Each would wrap round to a value in range: 2e1, 1.2e0, 5e1.
+                          auto text = textOf (good);
+                          text = std::regex_replace (text, std::regex (R"re((PARAM id="[^"]*" value=)"[^"]*")re"), R"re($1"2e4294967297")re");
+                          text = std::regex_replace (text, std::regex (R"(scale="[^"]*")"), R"(scale="1.2e4294967296")");
+                          text = std::regex_replace (text, std::regex (R"(autoRange="[^"]*")"), R"(autoRange="5e-4294967295")");
+                          return chunkOfText (text);
+                      },
+                      false }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST_F (ProcessorTest, aNullChunkChangesNothing)

@@ -195,11 +195,13 @@ TEST_F (StartFileTest, wordValuesInTheStartSoundAreSkippedLikeNumbersThatAreNone
     moveAllPresetParameters();
     writeStart (startSoundText ("name=\"Words\" version=\"four\"",
                                 "<Param id=\"mix\" value=\"abc\"/><Param id=\"attack\" value=\"12ms\"/>"
-                                "<Param id=\"depth\" value=\" 14 \"/><Param id=\"autotime\" value=\"1\"/>"));
+                                "<Param id=\"depth\" value=\" 14 \"/><Param id=\"autotime\" value=\"1\"/>"
+                                "<Param id=\"hold\" value=\"4e4294967298\"/>"));
 
     const auto sound = loadStartSound();
     EXPECT_FALSE (sound.hasProperty ("mix"));
     EXPECT_FALSE (sound.hasProperty ("attack"));
+    EXPECT_FALSE (sound.hasProperty ("hold")) << "an exponent out of range is no value (it would wrap to 400)";
     EXPECT_EQ (static_cast<double> (sound["autotime"]), 1.0); // a word as version: current, not migrated
 
     presets.restoreStartSound();
@@ -237,7 +239,7 @@ TEST_F (StartFileTest, theWindowScaleIsWrittenOnlyWhenItChangesAndIsClamped)
 
 TEST_F (StartFileTest, aStoredScaleOutsideTheRangeOrNotANumberReadsAsNoneAndIsReplaced)
 {
-    for (const auto* stored : { "0.5", "2.01", "nan", "inf", "wide", "1.5x", "" })
+    for (const auto* stored : { "0.5", "2.01", "nan", "inf", "wide", "1.5x", "", "1.5e4294967296", "15e-4294967297" })
     {
         writeStart (juce::String ("<VelmorStart windowScale=\"") + stored + "\"/>");
         EXPECT_EQ (loadWindowScale(), 0.0f) << stored;
@@ -274,6 +276,23 @@ TEST_F (StartFileTest, theScaleAndTheStartSoundKeepEachOther)
     EXPECT_TRUE (clearStartSound());
     EXPECT_FALSE (loadStartSound().isValid());
     EXPECT_FLOAT_EQ (loadWindowScale(), 0.8f);
+}
+
+TEST_F (StartFileTest, whatTheStartFileKeepsFromElsewhereWritesTheSameBytesAtEveryWrite)
+{
+    // Elements the file does not know are kept; their text's line ends (a carriage return in
+    // CDATA or as a reference, alone or before a line feed) are written as they read back.
+    writeStart ("<VelmorStart windowScale=\"1.5\"><Notes><![CDATA[one\r\ntwo\rthree]]>&#13;four</Notes></VelmorStart>");
+    ASSERT_TRUE (saveStartSound ("First", presets.captureSound()));
+    const auto once = startFilePath().loadFileAsString();
+    ASSERT_TRUE (saveStartSound ("First", presets.captureSound()));
+    EXPECT_EQ (startFilePath().loadFileAsString(), once);
+
+    const std::lock_guard<std::mutex> lock (startFileMutex());
+    const auto root = readStartFile();
+    ASSERT_NE (root, nullptr);
+    ASSERT_NE (root->getChildByName ("Notes"), nullptr);
+    EXPECT_EQ (root->getChildByName ("Notes")->getAllSubText(), "one\ntwo\nthree\nfour");
 }
 
 TEST_F (StartFileTest, clearingWithoutAStartFileSucceedsAndCreatesNone)

@@ -198,6 +198,17 @@ std::string formatBody (int tag, int channels, int rate, int bits)
            + le (static_cast<std::uint64_t> (frameBytes), 2) + le (static_cast<std::uint64_t> (bits), 2);
 }
 
+/** The format chunk's body; the extensible form (tag 0xFFFE) names the coding by its
+    sub-format, integer PCM or IEEE float. */
+std::string formatBody (int tag, int channels, int rate, int bits, bool floatingPoint)
+{
+    if (tag != 0xfffe)
+        return formatBody (tag, channels, rate, bits);
+    const std::string guidTail ("\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 12);
+    return formatBody (tag, channels, rate, bits) + le (22, 2) + le (static_cast<std::uint64_t> (bits), 2)
+           + le (channels == 1 ? 4u : 3u, 4) + le (floatingPoint ? 3u : 1u, 4) + guidTail;
+}
+
 std::string riffFile (const std::string& chunks)
 {
     return "RIFF" + le (4 + chunks.size(), 4) + "WAVE" + chunks;
@@ -563,16 +574,20 @@ TEST_F (RenderTool, everyConvertedSampleFormatRendersWhatTheFileHolds)
     const Format formats[] = {
         { 1, 8, false, 1.0 / 127.0 }, { 1, 16, false, 1e-4 },  { 1, 24, false, 1e-6 },
         { 1, 32, false, 1e-6 },       { 3, 32, true, 0.0 },    { 3, 64, true, 0.0 },
+        // The same codings in the extensible form.
+        { 0xfffe, 16, false, 1e-4 },  { 0xfffe, 24, false, 1e-6 }, { 0xfffe, 32, true, 0.0 },
+        { 0xfffe, 64, true, 0.0 },
     };
     const int frames = 4000;
 
     for (const auto& f : formats)
     {
-        SCOPED_TRACE (std::to_string (f.bits) + (f.floatingPoint ? "-bit float" : "-bit integer"));
+        SCOPED_TRACE (std::to_string (f.bits) + (f.floatingPoint ? "-bit float" : "-bit integer")
+                      + (f.tag == 0xfffe ? ", extensible" : ""));
         for (const bool rf64 : { false, true })
         {
             const auto data = rampData (2, frames, f.bits, f.floatingPoint);
-            const auto chunks = chunk ("fmt ", formatBody (f.tag, 2, 48000, f.bits)) + chunk ("data", data, rf64 ? std::int64_t { 0xffffffff } : std::int64_t { -1 });
+            const auto chunks = chunk ("fmt ", formatBody (f.tag, 2, 48000, f.bits, f.floatingPoint)) + chunk ("data", data, rf64 ? std::int64_t { 0xffffffff } : std::int64_t { -1 });
             const auto in = raw ("format.wav", rf64 ? rf64File (chunks, data.size()) : riffFile (chunks));
 
             const auto run = runRenderer ({ in, path ("out.wav") });
@@ -605,6 +620,10 @@ TEST_F (RenderTool, wavFilesWhoseAudioIsNotThereOrNotConvertedAreRefusedBeforeAn
         { "12-bit integer", riffFile (chunk ("fmt ", formatBody (1, 1, 48000, 12)) + chunk ("data", std::string (300, '\x11'))), "12-bit" },
         { "20-bit integer", riffFile (chunk ("fmt ", formatBody (1, 2, 48000, 20)) + chunk ("data", std::string (500, '\x11'))), "20-bit" },
         { "16-bit float", riffFile (chunk ("fmt ", formatBody (3, 1, 48000, 16)) + chunk ("data", std::string (200, '\x11'))), "16-bit float" },
+        { "extensible 64-bit integer",
+          riffFile (chunk ("fmt ", formatBody (0xfffe, 1, 48000, 64, false)) + chunk ("data", std::string (800, '\x11'))), "64-bit integer" },
+        { "extensible 16-bit float",
+          riffFile (chunk ("fmt ", formatBody (0xfffe, 1, 48000, 16, true)) + chunk ("data", std::string (200, '\x11'))), "16-bit float" },
         { "RF64 announcing 800 M frames",
           rf64File (fmt16 + chunk ("data", std::string (400, '\0'), 0xffffffff), 1600000000ull), "cut short" },
         { "RIFF data cut short", riffFile (fmt16 + chunk ("data", std::string (400, '\0'), 4000000)), "cut short" },

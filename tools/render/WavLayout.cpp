@@ -85,6 +85,18 @@ std::string inspectWavLayout (const juce::File& file, WavLayout& layout)
             layout.sampleRate = static_cast<double> (static_cast<std::uint32_t> (in.readInt()));
             in.skipNextBytes (6); // bytes per second and per frame
             layout.bitsPerSample = static_cast<std::uint16_t> (in.readShort());
+
+            // The extensible form names the coding by a sub-format GUID whose last 12 bytes
+            // are the same for integer PCM and IEEE float (the reader checks all 16).
+            if (layout.formatTag == 0xfffe && length >= 40)
+            {
+                in.skipNextBytes (8); // extension size, valid bits, channel mask
+                const auto code = static_cast<std::uint32_t> (in.readInt());
+                char tail[12] {};
+                const bool standard = in.read (tail, 12) == 12
+                                      && std::memcmp (tail, "\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 12) == 0;
+                layout.subFormat = standard && (code == 1 || code == 3) ? static_cast<int> (code) : 0;
+            }
         }
         else if (isData)
         {

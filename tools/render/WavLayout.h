@@ -14,6 +14,8 @@ struct WavLayout
     bool rf64 = false;
     /** The format chunk's tag (1 integer PCM, 3 float, 0xFFFE extensible), channels and bits. */
     int formatTag = 0;
+    /** The extensible form's sub-format: 1 integer PCM, 3 IEEE float, 0 for any other or none. */
+    int subFormat = 0;
     int channels = 0;
     int bitsPerSample = 0;
     double sampleRate = 0.0;

@@ -123,14 +123,15 @@ Failure readWav (const std::string& path, const std::string& role, AudioFile& ou
     if (const auto problem = inspectWavLayout (file, layout); ! problem.empty())
         return fail (problem);
 
-    // Integer and float formats say their bits plainly; a size without a converter would
-    // leave the samples unwritten.
-    const bool plainFloat = layout.formatTag == 3;
-    if ((layout.formatTag == 1 || plainFloat) && ! isReadableSampleFormat (plainFloat, static_cast<unsigned int> (layout.bitsPerSample)))
-        return fail (unreadableFormatText (plainFloat, static_cast<unsigned int> (layout.bitsPerSample)));
+    // Integer and float formats say their bits plainly, or in the extensible form through
+    // their sub-format; a size without a converter would leave the samples unwritten.
+    const int coding = layout.formatTag == 0xfffe ? layout.subFormat : layout.formatTag;
+    const bool floatingPoint = coding == 3;
+    if ((coding == 1 || floatingPoint) && ! isReadableSampleFormat (floatingPoint, static_cast<unsigned int> (layout.bitsPerSample)))
+        return fail (unreadableFormatText (floatingPoint, static_cast<unsigned int> (layout.bitsPerSample)));
 
     // 64-bit floats, which the framework's reader does not take, are read here.
-    const bool doubles = plainFloat && layout.bitsPerSample == 64;
+    const bool doubles = floatingPoint && layout.bitsPerSample == 64;
     int channels = layout.channels;
     double sampleRate = layout.sampleRate;
     std::int64_t frames = 0;
@@ -367,7 +368,7 @@ Usage:
 
   MUSIC.wav        the music, the signal that is turned down: a WAV (or RF64) file of
                    1 or 2 channels at 8000 to 768000 Hz with 8, 16, 24 or 32-bit integer
-                   or 32 or 64-bit float samples.
+                   or 32 or 64-bit float samples, in the plain or the extensible format.
   OUTPUT.wav       the result, a 32-bit float WAV with the music's sample rate, channel
                    count and length. An existing file is replaced only when the whole
                    render and the whole file were written; only a regular file is

@@ -39,6 +39,11 @@ PresetManager* SpectrumView::presetServices() const noexcept
     return processor != nullptr ? &processor->presets : nullptr;
 }
 
+std::unique_lock<std::recursive_mutex> SpectrumView::lockPresetServices() const
+{
+    return processor != nullptr ? processor->lockServices() : std::unique_lock<std::recursive_mutex>();
+}
+
 void SpectrumView::buildControls()
 {
     listenSelector.caption = "Listen";
@@ -123,6 +128,7 @@ Guidance SpectrumView::computeGuidance() const
         g.text = "Play, or put Velmor on the " + profile.keyTrackNoun + " too and click "
                + quoted ("This is the " + profile.keyNoun) + " there (or set its Link to Send in group " + group + ").";
     }
+    const auto lock = lockPresetServices();
     if (! profile.isMusicHost && sources.presets != nullptr && sources.presets->currentName == getDialoguePresetName())
         g.text << " This one is set for speech: the preset " << quoted (getDialoguePresetName()) << ".";
     return g;
@@ -271,6 +277,7 @@ void SpectrumView::setRole (bool isKey)
     writeRealValueAsGesture (tree.getParameter (ids::linkrole), isKey ? 1.0f : 0.0f);
 
     // A video editor's new music instance takes the speech preset; a chosen or changed sound stays.
+    const auto lock = lockPresetServices();
     if (auto* presets = presetServices(); presets != nullptr && ! isKey && ! hostProfile->isMusicHost
                                           && presets->currentName == defaultPresetName && ! presets->isModified())
     {

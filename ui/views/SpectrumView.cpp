@@ -146,6 +146,7 @@ std::uint64_t SpectrumView::parameterHash() const
                 + (sources.display.keyConnected.load (std::memory_order_relaxed) ? 1u : 0u));
     // The status line counts the receivers fed, and the guidance text names the loaded preset.
     mix (h, (std::uint64_t) (std::uint32_t) sources.receiversFed.load (std::memory_order_relaxed));
+    const auto lock = lockPresetServices();
     mix (h, sources.presets != nullptr ? (std::uint64_t) sources.presets->currentName.hashCode64() : 0u);
     return h;
 }

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -377,6 +378,9 @@ private:
     void setRoleHelp();
     /** The preset services when the view has them (null when built from bare sources). */
     [[nodiscard]] PresetManager* presetServices() const noexcept;
+    /** The processor's service lock, held while the view reads or calls the preset services
+        (a host thread may restore the state meanwhile); holds nothing without a processor. */
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> lockPresetServices() const;
 
     /** The layer key for scale: scale, size and the six fade parameters. */
     [[nodiscard]] std::array<float, 9> currentLayerKey (float scale) const;
