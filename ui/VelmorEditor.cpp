@@ -462,9 +462,13 @@ void VelmorEditor::showNotice (const juce::String& title, const juce::String& te
 //==============================================================================
 void VelmorEditor::showSaveOverlay()
 {
-    const auto lock = processor.lockServices();
+    const auto currentName = [this]
+    {
+        const auto lock = processor.lockServices();
+        return processor.presets.currentName;
+    }();
     saveOverlay = std::make_unique<ui::SaveOverlay> (
-        processor.presets.currentName,
+        currentName,
         [this] (const juce::String& name)
         {
             const auto lock = processor.lockServices();
