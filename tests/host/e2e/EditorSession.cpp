@@ -54,6 +54,26 @@ juce::File pictureFolder()
     return folder;
 }
 
+juce::String pointerCommand (const juce::String& xid, juce::Point<int> at, const juce::String& action)
+{
+    return "xdotool mousemove --window " + xid + " " + juce::String (at.x) + " " + juce::String (at.y) + " " + action;
+}
+
+juce::String typeCommand (const juce::String& text)
+{
+    return "xdotool type --delay 30 -- " + text.quoted ('\'');
+}
+
+juce::String keyCommand (const juce::String& keys)
+{
+    return "xdotool key --delay 40 " + keys;
+}
+
+juce::String windowShotCommand (const juce::String& xid, const juce::File& png)
+{
+    return "xwd -silent -id " + xid + " | /usr/bin/convert xwd:- png:" + png.getFullPathName().quoted ('\'');
+}
+
 HostWindow::HostWindow (juce::AudioProcessorEditor& v, juce::Point<int> origin) : view (v)
 {
     setName ("Velmor end-to-end");
@@ -169,21 +189,19 @@ juce::Point<int> EditorSession::toWindow (juce::Point<float> p) const
 
 bool EditorSession::pointer (const juce::String& action, juce::Point<float> p, int settleMs)
 {
-    const auto w = toWindow (p);
-    const bool done = runCommand ("xdotool mousemove --window " + window->xid() + " " + juce::String (w.x) + " "
-                                  + juce::String (w.y) + " " + action);
+    const bool done = runCommand (pointerCommand (window->xid(), toWindow (p), action));
     runMessageLoop (settleMs);
     return done;
 }
 
 bool EditorSession::click (juce::Point<float> p, int settleMs)
 {
-    return pointer ("click 1", p, settleMs);
+    return pointer (clickAction, p, settleMs);
 }
 
 bool EditorSession::doubleClick (juce::Point<float> p, int settleMs)
 {
-    return pointer ("click --repeat 2 --delay 60 1", p, settleMs);
+    return pointer (doubleClickAction, p, settleMs);
 }
 
 bool EditorSession::moveTo (juce::Point<float> p, int settleMs)
@@ -212,14 +230,14 @@ bool EditorSession::drag (juce::Point<float> from, juce::Point<float> to, int se
 
 bool EditorSession::type (const juce::String& text, int settleMs)
 {
-    const bool done = runCommand ("xdotool type --delay 20 " + text.quoted ('\''));
+    const bool done = runCommand (typeCommand (text));
     runMessageLoop (settleMs);
     return done;
 }
 
 bool EditorSession::key (const juce::String& keys, int settleMs)
 {
-    const bool done = runCommand ("xdotool key --delay 40 " + keys);
+    const bool done = runCommand (keyCommand (keys));
     runMessageLoop (settleMs);
     return done;
 }
@@ -229,8 +247,7 @@ bool EditorSession::screenshot (const juce::String& name)
     runMessageLoop (300); // a few frames, so animations and the spectrum have moved on
     const auto file = pictureFolder().getChildFile (name + ".png");
     file.deleteFile();
-    if (! runCommand ("xwd -silent -id " + window->xid() + " | /usr/bin/convert xwd:- png:"
-                      + file.getFullPathName().quoted ('\'')))
+    if (! runCommand (windowShotCommand (window->xid(), file)))
         return false;
     const auto image = juce::ImageFileFormat::loadFrom (file);
     if (! image.isValid() || image.getWidth() != editor->getWidth() || image.getHeight() != editor->getHeight())

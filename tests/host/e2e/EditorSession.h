@@ -24,6 +24,18 @@ bool runCommand (const juce::String& command, int timeoutMs = 10000, const std::
 /** The folder in the build tree that receives the screenshots. */
 [[nodiscard]] juce::File pictureFolder();
 
+/** The words of xdotool that the end-to-end checks speak, shared by their hosts: the pointer
+    moved to a point of X window `xid` (in the window's pixels), then `action` ("click 1"...). */
+[[nodiscard]] juce::String pointerCommand (const juce::String& xid, juce::Point<int> at, const juce::String& action);
+inline const juce::String clickAction = "click 1";
+inline const juce::String doubleClickAction = "click --repeat 2 --delay 60 1";
+/** Types text as keys, a key every 30 ms. */
+[[nodiscard]] juce::String typeCommand (const juce::String& text);
+/** Presses keys in xdotool's names ("Return", "ctrl+z Escape"). */
+[[nodiscard]] juce::String keyCommand (const juce::String& keys);
+/** Writes X window `xid` as a PNG file (xwd and ImageMagick's convert). */
+[[nodiscard]] juce::String windowShotCommand (const juce::String& xid, const juce::File& png);
+
 /** The host's window: a top-level window that holds the plug-in's view and follows its size
     when the plug-in resizes itself (as a host's window does). */
 class HostWindow final : public juce::Component

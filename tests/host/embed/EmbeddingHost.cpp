@@ -616,45 +616,35 @@ bool EmbeddingHost::runCommand (const juce::String& command, int timeoutMs)
 
 namespace
 {
-juce::String pointAt (const EmbeddingHost& host, juce::Point<float> p)
+/** The window's pixel under a point in design coordinates. */
+juce::Point<int> inWindow (const EmbeddingHost& host, juce::Point<float> p)
 {
     const float s = static_cast<float> (host.windowBounds().getWidth()) / EmbeddingHost::designWidth;
-    const auto w = (p * s).roundToInt();
-    return "mousemove --window " + host.xid() + " " + juce::String (w.x) + " " + juce::String (w.y);
+    return (p * s).roundToInt();
 }
 } // namespace
 
-bool EmbeddingHost::click (juce::Point<float> p, int settleMs)
+bool EmbeddingHost::pointer (const juce::String& action, juce::Point<float> p, int settleMs)
 {
-    const bool done = runCommand ("xdotool " + pointAt (*this, p) + " click 1");
+    const bool done = runCommand (e2e::pointerCommand (xid(), inWindow (*this, p), action));
     runFor (settleMs);
     return done;
 }
 
-bool EmbeddingHost::doubleClick (juce::Point<float> p, int settleMs)
-{
-    const bool done = runCommand ("xdotool " + pointAt (*this, p) + " click --repeat 2 --delay 60 1");
-    runFor (settleMs);
-    return done;
-}
-
-bool EmbeddingHost::moveTo (juce::Point<float> p, int settleMs)
-{
-    const bool done = runCommand ("xdotool " + pointAt (*this, p));
-    runFor (settleMs);
-    return done;
-}
+bool EmbeddingHost::click (juce::Point<float> p, int settleMs) { return pointer (e2e::clickAction, p, settleMs); }
+bool EmbeddingHost::doubleClick (juce::Point<float> p, int settleMs) { return pointer (e2e::doubleClickAction, p, settleMs); }
+bool EmbeddingHost::moveTo (juce::Point<float> p, int settleMs) { return pointer ({}, p, settleMs); }
 
 bool EmbeddingHost::type (const juce::String& text, int settleMs)
 {
-    const bool done = runCommand ("xdotool type --delay 30 -- " + text.quoted ('\''));
+    const bool done = runCommand (e2e::typeCommand (text));
     runFor (settleMs);
     return done;
 }
 
 bool EmbeddingHost::key (const juce::String& keys, int settleMs)
 {
-    const bool done = runCommand ("xdotool key --delay 40 " + keys);
+    const bool done = runCommand (e2e::keyCommand (keys));
     runFor (settleMs);
     return done;
 }
@@ -664,8 +654,7 @@ bool EmbeddingHost::screenshot (const juce::String& name)
     runFor (300);
     const auto file = e2e::pictureFolder().getChildFile (name + ".png");
     file.deleteFile();
-    return runCommand ("xwd -silent -id " + xid() + " | /usr/bin/convert xwd:- png:" + file.getFullPathName().quoted ('\''))
-           && file.existsAsFile();
+    return runCommand (e2e::windowShotCommand (xid(), file)) && file.existsAsFile();
 }
 
 double EmbeddingHost::value (const juce::String& id)

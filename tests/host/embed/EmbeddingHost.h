@@ -87,6 +87,8 @@ public:
     [[nodiscard]] std::unique_ptr<juce::XmlElement> stored();
 
 private:
+    bool pointer (const juce::String& action, juce::Point<float> p, int settleMs);
+
     struct Impl;
     juce::String previousHome;
     std::unique_ptr<Impl> impl;
