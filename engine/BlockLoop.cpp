@@ -63,6 +63,285 @@ struct PiecePeak
 }
 
 [[nodiscard]] double finiteOrZero (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
+
+/** One piece of a block, at most one hop long: the music channels, processed in place, and
+    the key channels (null where there are none). */
+struct Piece
+{
+    float* const out[2];
+    const float* const key[2];
+    int m; // music channels, 1 or 2
+    int k; // key channels, 0 to 2
+    int n; // samples
+    bool midSide;
+};
+
+/** Peaks and silence gating. A side is silent after silenceLimit samples below 1e-12, and
+    restarts from clean filter states when it comes back. */
+void gateSilence (Engine& e, const Piece& p) noexcept
+{
+    PiecePeak keyPiece;
+    PiecePeak musicPiece;
+    for (int c = 0; c < p.k; ++c)
+        keyPiece.scan (p.key[c], p.n);
+    for (int c = 0; c < p.m; ++c)
+        musicPiece.scan (p.out[c], p.n);
+    e.keyPeak = std::max (e.keyPeak, keyPiece.peak);
+    e.inputPeak = std::max (e.inputPeak, musicPiece.peak);
+
+    e.keySilentSamples = countSilence (e.keySilentSamples, keyPiece.sounds(), p.n, e.silenceLimit);
+    e.musicSilentSamples = countSilence (e.musicSilentSamples, musicPiece.sounds(), p.n, e.silenceLimit);
+    const bool keyNow = e.keySilentSamples >= e.silenceLimit;
+    const bool musicNow = e.musicSilentSamples >= e.silenceLimit;
+    if (e.keySilent && ! keyNow)
+    {
+        e.keyBanks[0].clear();
+        e.keyBanks[1].clear();
+    }
+    if (e.musicSilent && ! musicNow)
+    {
+        e.musicBanks[0].clear();
+        e.musicBanks[1].clear();
+        e.cascade.clearChannel (0);
+        e.cascade.clearChannel (1);
+    }
+    e.keySilent = keyNow;
+    e.musicSilent = musicNow;
+}
+
+/** Key analysis: the banks per key channel, and the key analyser on the key's mono mix while
+    its tonality is wanted. */
+void analyseKeyPiece (Engine& e, const Piece& p) noexcept
+{
+    if (e.keySilent || p.k < 1)
+        return;
+    for (int c = 0; c < p.k; ++c)
+        e.keyBanks[c].process (p.key[c], p.n);
+    if (e.settings.tonal > 0.0f || e.analyseKey.load (std::memory_order_relaxed))
+    {
+        if (p.k == 1)
+        {
+            e.keyAnalyser.push (p.key[0], p.n);
+        }
+        else
+        {
+            float* const mono = e.pieceScratch[0];
+            for (int j = 0; j < p.n; ++j)
+                mono[j] = 0.5f * (p.key[0][j] + p.key[1][j]);
+            e.keyAnalyser.push (mono, p.n);
+        }
+    }
+}
+
+/** Music analysis: Left and Right, or Mid and Side in that mode. */
+void analyseMusicPiece (Engine& e, const Piece& p) noexcept
+{
+    if (e.musicSilent)
+        return;
+    if (p.m == 1)
+    {
+        e.musicBanks[0].process (p.out[0], p.n);
+    }
+    else if (p.midSide)
+    {
+        float* const mid = e.pieceScratch[0];
+        float* const side = e.pieceScratch[1];
+        for (int j = 0; j < p.n; ++j)
+        {
+            mid[j] = 0.5f * (p.out[0][j] + p.out[1][j]);
+            side[j] = 0.5f * (p.out[0][j] - p.out[1][j]);
+        }
+        e.musicBanks[0].process (mid, p.n);
+        e.musicBanks[1].process (side, p.n);
+    }
+    else
+    {
+        e.musicBanks[0].process (p.out[0], p.n);
+        e.musicBanks[1].process (p.out[1], p.n);
+    }
+}
+
+/** Sample j of the delayed dry channel c in double precision, in the domain of the stereo
+    mode: the cascade's input. */
+[[gnu::always_inline]] inline double dryInMode (const Engine& e, const Piece& p, int c, int j) noexcept
+{
+    if (p.midSide)
+    {
+        const double d0 = e.delayedDry[0][j];
+        const double d1 = e.delayedDry[1][j];
+        return c == 0 ? 0.5 * (d0 + d1) : 0.5 * (d0 - d1);
+    }
+    return double (e.delayedDry[c][j]);
+}
+
+/** The cascade on the delayed music (not while the music is silent: then the wet signal is
+    the dry one). A filter that blew up (a NaN or infinity in the music) lets this piece pass
+    unfiltered, with the non-finite dry samples zeroed, and the channel's filter and gains
+    start afresh. */
+void filterMusic (Engine& e, const Piece& p) noexcept
+{
+    const int m = p.m;
+    const int n = p.n;
+    for (int c = 0; c < m; ++c)
+        for (int j = 0; j < n; ++j)
+            e.wet[c][j] = dryInMode (e, p, c, j);
+    if (e.musicSilent)
+        return;
+
+    if (m == 1)
+        e.cascade.processMono (e.wet[0], n);
+    else
+        e.cascade.processStereo (e.wet[0], e.wet[1], n);
+
+    bool blownUp[2] {};
+    for (int c = 0; c < m; ++c)
+        blownUp[c] = ! std::isfinite (e.wet[c][n - 1]);
+    if (! blownUp[0] && ! blownUp[1])
+        return;
+    for (int c = 0; c < m; ++c)
+        for (int j = 0; j < n; ++j)
+            if (! std::isfinite (e.delayedDry[c][j]))
+                e.delayedDry[c][j] = 0.0f;
+    for (int c = 0; c < m; ++c)
+    {
+        if (! blownUp[c])
+            continue;
+        e.cascade.clearChannel (c);
+        e.hasGains[c] = false;
+        for (int j = 0; j < n; ++j)
+            e.wet[c][j] = finiteOrZero (dryInMode (e, p, c, j));
+    }
+}
+
+/** The stereo-mode crossfade's old side: the frozen old cascade on the dry signal in the old
+    mode's domain, decoded back to Left / Right into previousWet. Returns whether a crossfade
+    plays in this piece: one runs, the music is stereo and not silent, and the old cascade
+    stayed finite. */
+[[nodiscard]] bool playOldCascade (Engine& e, const Piece& p) noexcept
+{
+    if (e.crossfadeRemaining < 1 || p.m != 2 || e.musicSilent)
+        return false;
+    const int n = p.n;
+    const bool fromMidSide = e.crossfadeFromMidSide;
+    for (int j = 0; j < n; ++j)
+    {
+        const double d0 = e.delayedDry[0][j];
+        const double d1 = e.delayedDry[1][j];
+        e.previousWet[0][j] = fromMidSide ? 0.5 * (d0 + d1) : d0;
+        e.previousWet[1][j] = fromMidSide ? 0.5 * (d0 - d1) : d1;
+    }
+    e.previousCascade.processStereo (e.previousWet[0], e.previousWet[1], n);
+    if (fromMidSide)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const double p0 = e.previousWet[0][j];
+            const double p1 = e.previousWet[1][j];
+            e.previousWet[0][j] = p0 + p1;
+            e.previousWet[1][j] = p0 - p1;
+        }
+    }
+    return std::isfinite (e.previousWet[0][n - 1]) && std::isfinite (e.previousWet[1][n - 1]);
+}
+
+/** The bypass ramp (linear, 20 ms) and output gain (one-pole, 20 ms) of each sample, shared
+    by both channels, into wetAmountRamp and outputGainRamp. Once both stand still (a step
+    would change neither) they are constant for the piece. */
+void rampWetAndGain (Engine& e, float* wetAmountRamp, float* outputGainRamp, int n) noexcept
+{
+    const float wetTarget = e.settings.bypass ? 0.0f : 1.0f;
+    const bool steady = e.wetAmount == wetTarget
+                        && e.outputGain + (e.outputGainTarget - e.outputGain) * e.outputGainCoeff == e.outputGain;
+    for (int j = 0; j < n && steady; ++j)
+    {
+        wetAmountRamp[j] = e.wetAmount;
+        outputGainRamp[j] = e.outputGain;
+    }
+    for (int j = 0; j < n && ! steady; ++j)
+    {
+        e.wetAmount += std::clamp (wetTarget - e.wetAmount, -e.wetStep, e.wetStep);
+        if (std::fabs (wetTarget - e.wetAmount) < 0.5f * e.wetStep)
+            e.wetAmount = wetTarget; // the rounding of the steps never leaves the ramp short of its end
+        e.outputGain += (e.outputGainTarget - e.outputGain) * e.outputGainCoeff;
+        wetAmountRamp[j] = e.wetAmount;
+        outputGainRamp[j] = e.outputGain;
+    }
+}
+
+/** The output, fully processed and without a crossfade: the wet signal decoded to Left /
+    Right times the output gain, one channel at a time. */
+void writeProcessedOutput (Engine& e, const Piece& p, const float* outputGainRamp) noexcept
+{
+    const int n = p.n;
+    PiecePeak outputPiece { e.outputPeak };
+    for (int c = 0; c < p.m; ++c)
+    {
+        float* const o = p.out[c];
+        if (! p.midSide)
+            for (int j = 0; j < n; ++j)
+                o[j] = float (e.wet[c][j]) * outputGainRamp[j];
+        else if (c == 0)
+            for (int j = 0; j < n; ++j)
+                o[j] = float (e.wet[0][j] + e.wet[1][j]) * outputGainRamp[j];
+        else
+            for (int j = 0; j < n; ++j)
+                o[j] = float (e.wet[0][j] - e.wet[1][j]) * outputGainRamp[j];
+        outputPiece.scan (o, n);
+    }
+    e.outputPeak = outputPiece.peak;
+}
+
+/** The output by listen mode, through the crossfade where one plays, blended with the delayed
+    input by the wet amount. Both channels of a sample are computed before either is written,
+    so a key buffer that shares memory with the main buffer is still read as it came in. */
+void writeListenedOutput (Engine& e, const Piece& p, int listen, bool crossfading, const float* wetAmountRamp,
+                          const float* outputGainRamp) noexcept
+{
+    const int m = p.m;
+    const int k = p.k;
+    const int n = p.n;
+    const bool ms = p.midSide;
+    // Local copies of the piece's pointers: read through the piece, this loop takes about six
+    // instructions more a stereo sample.
+    float* const out[2] { p.out[0], p.out[1] };
+    const float* const keyIn[2] { p.key[0], p.key[1] };
+    const double fadeLength = double (e.crossfadeLength);
+    float peak = e.outputPeak;
+    for (int j = 0; j < n; ++j)
+    {
+        float y[2] {};
+        for (int c = 0; c < m; ++c)
+        {
+            const float dry = e.delayedDry[c][j];
+            double u = ms ? (c == 0 ? e.wet[0][j] + e.wet[1][j] : e.wet[0][j] - e.wet[1][j]) : e.wet[c][j];
+            if (crossfading)
+            {
+                const double old = e.previousWet[c][j];
+                u = old + (u - old) * std::min (1.0, 1.0 - double (e.crossfadeRemaining - j) / fadeLength);
+            }
+
+            float v = 0.0f;
+            if (listen == kListenOutput)
+                v = float (u) * outputGainRamp[j];
+            else if (listen == kListenChange)
+                v = dry - float (u);
+            else if (k >= 1)
+                v = finiteOr (keyIn[std::min (c, k - 1)][j], 0.0f); // a broken key sample is silence
+
+            // The blend's ends are taken as they are: the fully bypassed output is the
+            // delayed input and the fully wet one the listened signal, bit for bit.
+            const float w = wetAmountRamp[j];
+            y[c] = w >= 1.0f ? v : (w <= 0.0f ? dry : dry + (v - dry) * w);
+        }
+        for (int c = 0; c < m; ++c)
+        {
+            out[c][j] = y[c];
+            const float a = std::fabs (y[c]);
+            peak = a > peak && a <= std::numeric_limits<float>::max() ? a : peak;
+        }
+    }
+    e.outputPeak = peak;
+}
 } // namespace
 
 void Engine::process (float* const* main, int numMain, const float* const* key, int numKey,
@@ -142,251 +421,37 @@ void Engine::processChunk (float* const* main, int numMain, const float* const* 
     const int m = numMain;
     const int k = numKey;
     const int n = length;
-    float* const out[2] { main[0] + offset, m == 2 ? main[1] + offset : nullptr };
-    const float* const keyIn[2] { k >= 1 ? key[0] + offset : nullptr, k == 2 ? key[1] + offset : nullptr };
-    const bool ms = m == 2 && stereoMode == kStereoMidSide;
+    const Piece piece { { main[0] + offset, m == 2 ? main[1] + offset : nullptr },
+                        { k >= 1 ? key[0] + offset : nullptr, k == 2 ? key[1] + offset : nullptr },
+                        m,
+                        k,
+                        n,
+                        m == 2 && stereoMode == kStereoMidSide };
 
-    // Peaks and silence gating. A side is silent after silenceLimit samples below 1e-12, and
-    // restarts from clean filter states when it comes back.
-    PiecePeak keyPiece;
-    PiecePeak musicPiece;
-    for (int c = 0; c < k; ++c)
-        keyPiece.scan (keyIn[c], n);
+    gateSilence (*this, piece);
+    analyseKeyPiece (*this, piece);
+    analyseMusicPiece (*this, piece);
     for (int c = 0; c < m; ++c)
-        musicPiece.scan (out[c], n);
-    keyPeak = std::max (keyPeak, keyPiece.peak);
-    inputPeak = std::max (inputPeak, musicPiece.peak);
-
-    keySilentSamples = countSilence (keySilentSamples, keyPiece.sounds(), n, silenceLimit);
-    musicSilentSamples = countSilence (musicSilentSamples, musicPiece.sounds(), n, silenceLimit);
-    const bool keyNow = keySilentSamples >= silenceLimit;
-    const bool musicNow = musicSilentSamples >= silenceLimit;
-    if (keySilent && ! keyNow)
-    {
-        keyBanks[0].clear();
-        keyBanks[1].clear();
-    }
-    if (musicSilent && ! musicNow)
-    {
-        musicBanks[0].clear();
-        musicBanks[1].clear();
-        cascade.clearChannel (0);
-        cascade.clearChannel (1);
-    }
-    keySilent = keyNow;
-    musicSilent = musicNow;
-
-    // Key analysis: the banks per key channel, the key analyser on the key's mono mix while
-    // its tonality is wanted.
-    if (! keySilent && k >= 1)
-    {
-        for (int c = 0; c < k; ++c)
-            keyBanks[c].process (keyIn[c], n);
-        if (settings.tonal > 0.0f || analyseKey.load (std::memory_order_relaxed))
-        {
-            if (k == 1)
-            {
-                keyAnalyser.push (keyIn[0], n);
-            }
-            else
-            {
-                float* const mono = pieceScratch[0];
-                for (int j = 0; j < n; ++j)
-                    mono[j] = 0.5f * (keyIn[0][j] + keyIn[1][j]);
-                keyAnalyser.push (mono, n);
-            }
-        }
-    }
-
-    // Music analysis (Left/Right, or Mid/Side in that mode) and the lookahead, which always
-    // works on Left/Right.
-    if (! musicSilent)
-    {
-        if (m == 1)
-        {
-            musicBanks[0].process (out[0], n);
-        }
-        else if (ms)
-        {
-            float* const mid = pieceScratch[0];
-            float* const side = pieceScratch[1];
-            for (int j = 0; j < n; ++j)
-            {
-                mid[j] = 0.5f * (out[0][j] + out[1][j]);
-                side[j] = 0.5f * (out[0][j] - out[1][j]);
-            }
-            musicBanks[0].process (mid, n);
-            musicBanks[1].process (side, n);
-        }
-        else
-        {
-            musicBanks[0].process (out[0], n);
-            musicBanks[1].process (out[1], n);
-        }
-    }
-    for (int c = 0; c < m; ++c)
-        delays[c].process (out[c], delayedDry[c], n);
-
-    // Cascade input in double precision, in the domain of the stereo mode.
-    const auto encode = [this, m, ms] (int c, int j) noexcept
-    {
-        if (ms)
-        {
-            const double d0 = delayedDry[0][j];
-            const double d1 = delayedDry[1][j];
-            return c == 0 ? 0.5 * (d0 + d1) : 0.5 * (d0 - d1);
-        }
-        return double (delayedDry[c][j]);
-    };
-    for (int c = 0; c < m; ++c)
-        for (int j = 0; j < n; ++j)
-            wet[c][j] = encode (c, j);
-
-    if (! musicSilent)
-    {
-        if (m == 1)
-            cascade.processMono (wet[0], n);
-        else
-            cascade.processStereo (wet[0], wet[1], n);
-
-        // A filter that blew up (a NaN or infinity in the music): this piece passes through
-        // unfiltered, with the non-finite dry samples zeroed, and the channel's filter and
-        // gains start afresh.
-        bool blownUp[2] {};
-        for (int c = 0; c < m; ++c)
-            blownUp[c] = ! std::isfinite (wet[c][n - 1]);
-        if (blownUp[0] || blownUp[1])
-        {
-            for (int c = 0; c < m; ++c)
-                for (int j = 0; j < n; ++j)
-                    if (! std::isfinite (delayedDry[c][j]))
-                        delayedDry[c][j] = 0.0f;
-            for (int c = 0; c < m; ++c)
-            {
-                if (! blownUp[c])
-                    continue;
-                cascade.clearChannel (c);
-                hasGains[c] = false;
-                for (int j = 0; j < n; ++j)
-                    wet[c][j] = finiteOrZero (encode (c, j));
-            }
-        }
-    }
-
-    // Stereo-mode crossfade: the frozen old cascade runs on the dry signal in the old mode's
-    // domain, decoded back to Left/Right.
-    bool crossfading = false;
-    if (crossfadeRemaining >= 1 && m == 2 && ! musicSilent)
-    {
-        for (int j = 0; j < n; ++j)
-        {
-            const double d0 = delayedDry[0][j];
-            const double d1 = delayedDry[1][j];
-            previousWet[0][j] = crossfadeFromMidSide ? 0.5 * (d0 + d1) : d0;
-            previousWet[1][j] = crossfadeFromMidSide ? 0.5 * (d0 - d1) : d1;
-        }
-        previousCascade.processStereo (previousWet[0], previousWet[1], n);
-        if (crossfadeFromMidSide)
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                const double p0 = previousWet[0][j];
-                const double p1 = previousWet[1][j];
-                previousWet[0][j] = p0 + p1;
-                previousWet[1][j] = p0 - p1;
-            }
-        }
-        crossfading = std::isfinite (previousWet[0][n - 1]) && std::isfinite (previousWet[1][n - 1]);
-    }
+        delays[c].process (piece.out[c], delayedDry[c], n); // the lookahead always works on Left / Right
+    filterMusic (*this, piece);
+    const bool crossfading = playOldCascade (*this, piece);
     if (! crossfading)
         crossfadeRemaining = 0;
 
-    // Bypass ramp (linear, 20 ms) and output gain (one-pole, 20 ms), shared by both channels.
-    // Once both stand still (a step would change neither) they are constant for the piece.
+    // The ramps take the scratch buffers over from the analysis.
     float* const wetAmountRamp = pieceScratch[0];
     float* const outputGainRamp = pieceScratch[1];
-    const float wetTarget = settings.bypass ? 0.0f : 1.0f;
-    const bool steady = wetAmount == wetTarget
-                        && outputGain + (outputGainTarget - outputGain) * outputGainCoeff == outputGain;
-    for (int j = 0; j < n && steady; ++j)
-    {
-        wetAmountRamp[j] = wetAmount;
-        outputGainRamp[j] = outputGain;
-    }
-    for (int j = 0; j < n && ! steady; ++j)
-    {
-        wetAmount += std::clamp (wetTarget - wetAmount, -wetStep, wetStep);
-        if (std::fabs (wetTarget - wetAmount) < 0.5f * wetStep)
-            wetAmount = wetTarget; // the rounding of the steps never leaves the ramp short of its end
-        outputGain += (outputGainTarget - outputGain) * outputGainCoeff;
-        wetAmountRamp[j] = wetAmount;
-        outputGainRamp[j] = outputGain;
-    }
+    rampWetAndGain (*this, wetAmountRamp, outputGainRamp, n);
 
-    // Output by listen mode, blended with the delayed input by the wet amount. Both channels
-    // of a sample are computed before either is written, so a key buffer that shares memory
-    // with the main buffer is still read as it came in.
+    // Fully processed output without a crossfade (the wet amount moves one way within a
+    // piece, so it is 1 throughout) takes the short way, with the same values.
     const int listen = std::clamp (settings.listen, kListenOutput, kListenKey);
     if (listen == kListenOutput && ! crossfading && wetAmountRamp[0] >= 1.0f && wetAmountRamp[n - 1] >= 1.0f)
     {
-        // The output, fully processed, without a crossfade (the wet amount moves one way
-        // within a piece, so it is 1 throughout): the same values, one channel at a time.
-        PiecePeak outputPiece { outputPeak };
-        for (int c = 0; c < m; ++c)
-        {
-            float* const o = out[c];
-            if (! ms)
-                for (int j = 0; j < n; ++j)
-                    o[j] = float (wet[c][j]) * outputGainRamp[j];
-            else if (c == 0)
-                for (int j = 0; j < n; ++j)
-                    o[j] = float (wet[0][j] + wet[1][j]) * outputGainRamp[j];
-            else
-                for (int j = 0; j < n; ++j)
-                    o[j] = float (wet[0][j] - wet[1][j]) * outputGainRamp[j];
-            outputPiece.scan (o, n);
-        }
-        outputPeak = outputPiece.peak;
+        writeProcessedOutput (*this, piece, outputGainRamp);
         return;
     }
-
-    const double fadeLength = double (crossfadeLength);
-    float peak = outputPeak;
-    for (int j = 0; j < n; ++j)
-    {
-        float y[2] {};
-        for (int c = 0; c < m; ++c)
-        {
-            const float dry = delayedDry[c][j];
-            double u = ms ? (c == 0 ? wet[0][j] + wet[1][j] : wet[0][j] - wet[1][j]) : wet[c][j];
-            if (crossfading)
-            {
-                const double p = previousWet[c][j];
-                u = p + (u - p) * std::min (1.0, 1.0 - double (crossfadeRemaining - j) / fadeLength);
-            }
-
-            float v = 0.0f;
-            if (listen == kListenOutput)
-                v = float (u) * outputGainRamp[j];
-            else if (listen == kListenChange)
-                v = dry - float (u);
-            else if (k >= 1)
-                v = finiteOr (keyIn[std::min (c, k - 1)][j], 0.0f); // a broken key sample is silence
-
-            // The blend's ends are taken as they are: the fully bypassed output is the
-            // delayed input and the fully wet one the listened signal, bit for bit.
-            const float w = wetAmountRamp[j];
-            y[c] = w >= 1.0f ? v : (w <= 0.0f ? dry : dry + (v - dry) * w);
-        }
-        for (int c = 0; c < m; ++c)
-        {
-            out[c][j] = y[c];
-            const float a = std::fabs (y[c]);
-            peak = a > peak && a <= std::numeric_limits<float>::max() ? a : peak;
-        }
-    }
-    outputPeak = peak;
-
+    writeListenedOutput (*this, piece, listen, crossfading, wetAmountRamp, outputGainRamp);
     if (crossfading)
         crossfadeRemaining = std::max (0, crossfadeRemaining - n);
 }
