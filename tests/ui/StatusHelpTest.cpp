@@ -80,10 +80,10 @@ protected:
         }
 
         for (int side = 0; side <= 2; ++side)
-            for (int part = 0; part <= 4; ++part)
+            for (int grip = 0; grip <= 4; ++grip)
             {
                 ui::SpectrumProbe::hoverSide (c.spectrum) = (SpectrumView::Side) side;
-                ui::SpectrumProbe::hoverPart (c.spectrum) = (SpectrumView::Part) part;
+                ui::SpectrumProbe::hoverPart (c.spectrum) = (SpectrumView::Grip) grip;
                 const auto [title, text] = c.spectrum.getHelpUnderMouse();
                 all.push_back ({ title, text });
             }

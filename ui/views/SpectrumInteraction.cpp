@@ -30,11 +30,11 @@ SpectrumView::Side SpectrumView::activeSide() const noexcept
     return dragSide != noSide ? dragSide : (pinnedSide != noSide ? pinnedSide : hoverSide);
 }
 
-juce::RangedAudioParameter* SpectrumView::parameterOf (Side side, Part part) const noexcept
+juce::RangedAudioParameter* SpectrumView::parameterOf (Side side, Grip grip) const noexcept
 {
-    if (part == limitLine)
+    if (grip == limitLine)
         return side == lowSide ? focusLo : focusHi;
-    if (part == fadeWidthHandle)
+    if (grip == fadeWidthHandle)
         return side == lowSide ? edgeLo : edgeHi;
     return side == lowSide ? smoothLo : smoothHi;
 }
@@ -113,7 +113,7 @@ juce::Rectangle<float> SpectrumView::fadeRegionBounds (Side side) const
     return juce::Rectangle<float>::leftTopRightBottom (std::min (a, b), top, std::max (a, b), plot.getBottom() - 16.0f);
 }
 
-std::pair<SpectrumView::Side, SpectrumView::Part> SpectrumView::findHandleAt (juce::Point<float> p) const
+std::pair<SpectrumView::Side, SpectrumView::Grip> SpectrumView::findHandleAt (juce::Point<float> p) const
 {
     const Side a = activeSide();
     const auto& plot = plotBounds;
@@ -214,10 +214,10 @@ void SpectrumView::mouseExit (const juce::MouseEvent&)
 
 void SpectrumView::mouseDown (const juce::MouseEvent& e)
 {
-    const auto [side, part] = findHandleAt (e.position);
-    const float handleU = part == softnessHandle ? softnessHandleU (side) : 0.75f; // where it sits before the grab
+    const auto [side, grip] = findHandleAt (e.position);
+    const float handleU = grip == softnessHandle ? softnessHandleU (side) : 0.75f; // where it sits before the grab
     dragSide = side;
-    dragPart = part;
+    dragPart = grip;
     dragMoved = false;
 
     if (dragSide != noSide && dragPart != fadeRegion)
@@ -316,14 +316,14 @@ void SpectrumView::mouseDoubleClick (const juce::MouseEvent& e)
         showValueEntry (label == 0 ? lowSide : highSide);
         return;
     }
-    const auto [side, part] = findHandleAt (e.position);
-    if (side != noSide && part != fadeRegion)
-        resetToDefault (*parameterOf (side, part));
+    const auto [side, grip] = findHandleAt (e.position);
+    if (side != noSide && grip != fadeRegion)
+        resetToDefault (*parameterOf (side, grip));
 }
 
 void SpectrumView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    auto [side, part] = findHandleAt (e.position);
+    auto [side, grip] = findHandleAt (e.position);
     if (side == noSide)
         side = pinnedSide;
     if (side == noSide)
@@ -335,7 +335,7 @@ void SpectrumView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
     if (delta == 0.0f)
         return; // a wheel event without movement changes nothing
 
-    if (e.mods.isShiftDown() || e.mods.isAltDown() || part == softnessHandle || part == softnessCurve)
+    if (e.mods.isShiftDown() || e.mods.isAltDown() || grip == softnessHandle || grip == softnessCurve)
     {
         auto& p = *parameterOf (side, softnessHandle);
         writeRealValueAsGesture (&p, juce::jlimit (0.0f, 100.0f, getRealValue (p) + 40.0f * delta));

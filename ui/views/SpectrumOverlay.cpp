@@ -266,9 +266,9 @@ void SpectrumView::drawFadeDetail (juce::Graphics& g, Side side)
         }
     }
 
-    const auto partActive = [this, side] (Part part)
+    const auto gripActive = [this, side] (Grip grip)
     {
-        return (hoverSide == side && hoverPart == part) || (dragSide == side && dragPart == part);
+        return (hoverSide == side && hoverPart == grip) || (dragSide == side && dragPart == grip);
     };
 
     {
@@ -283,17 +283,17 @@ void SpectrumView::drawFadeDetail (juce::Graphics& g, Side side)
                                                                Palette::accent.withAlpha ((juce::uint8) 0), bottom));
             g.fillPath (area);
         }
-        const bool curveActive = partActive (softnessCurve);
+        const bool curveActive = gripActive (softnessCurve);
         const float strokeWidth = curveActive ? 1.8f : 1.4f;
         const auto colour = curveActive ? Palette::text : Palette::text.withAlpha ((juce::uint8) 0xd9);
         strokeGlowFill (g, curve, juce::FillType (colour), strokeWidth, (7.0f - strokeWidth) * 0.75f,
                         std::min ((curveActive ? 0.08f : 0.04f) * 2.4f, 1.0f), 6, true);
 
         const auto fadeHandle = fadeHandlePosition (side);
-        drawHandleMarker (g, fadeHandle, true, partActive (fadeWidthHandle));
+        drawHandleMarker (g, fadeHandle, true, gripActive (fadeWidthHandle));
         const auto softHandle = softnessHandlePosition (side);
         if (! flat)
-            drawHandleMarker (g, softHandle, false, partActive (softnessHandle));
+            drawHandleMarker (g, softHandle, false, gripActive (softnessHandle));
 
         if (dragSide == noSide)
         {

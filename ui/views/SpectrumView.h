@@ -89,8 +89,8 @@ public:
         highSide = 2
     };
 
-    /** What of a side lies under the pointer or is dragged. Of no side, nothing. */
-    enum Part
+    /** Which grip of a side lies under the pointer or is dragged. Of no side, nothing. */
+    enum Grip
     {
         fadeRegion = 0,      // inside the fade, on none of its handles
         limitLine = 1,       // the limit line or its handle
@@ -216,8 +216,8 @@ public:
     [[nodiscard]] float softnessHandleU (Side side) const;
     [[nodiscard]] juce::Point<float> softnessHandlePosition (Side side) const;
     [[nodiscard]] juce::Rectangle<float> fadeRegionBounds (Side side) const;
-    /** (side, part) under p; (noSide, fadeRegion) for nothing. */
-    [[nodiscard]] std::pair<Side, Part> findHandleAt (juce::Point<float> p) const;
+    /** (side, grip) under p; (noSide, fadeRegion) for nothing. */
+    [[nodiscard]] std::pair<Side, Grip> findHandleAt (juce::Point<float> p) const;
     /** 0 for the low limit's value label, 1 for the high one's, else -1. */
     [[nodiscard]] int findValueLabelAt (juce::Point<float> p) const;
     void showValueEntry (Side side);
@@ -227,9 +227,9 @@ public:
     static void resetToDefault (juce::RangedAudioParameter& p);
     /** The dragged or pinned side, else the hovered one. */
     [[nodiscard]] Side activeSide() const noexcept;
-    /** The limit, fade width or softness parameter of side for part (limitLine,
+    /** The limit, fade width or softness parameter of side for grip (limitLine,
         fadeWidthHandle, else the softness). */
-    [[nodiscard]] juce::RangedAudioParameter* parameterOf (Side side, Part part) const noexcept;
+    [[nodiscard]] juce::RangedAudioParameter* parameterOf (Side side, Grip grip) const noexcept;
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
@@ -358,9 +358,9 @@ private:
     juce::Point<float> lastMousePosition;
     bool mouseOver = false;
     Side hoverSide = noSide, dragSide = noSide, pinnedSide = noSide;
-    Part hoverPart = fadeRegion, dragPart = fadeRegion;
+    Grip hoverPart = fadeRegion, dragPart = fadeRegion;
     bool dragMoved = false;
-    DragGesture gesture; // the dragged part's, opened once the drag applies
+    DragGesture gesture; // the dragged grip's, opened once the drag applies
     float dragStartValue = 0.0f;
     float softnessGrabPosition = 0.25f;
 

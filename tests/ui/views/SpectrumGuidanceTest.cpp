@@ -271,7 +271,7 @@ TEST_F (SpectrumGuidanceTest, theHoverHelpExplainsWhatIsUnderThePointer)
     struct Help
     {
         View::Side side;
-        View::Part part;
+        View::Grip grip;
         const char* title;
         const char* text;
     };
@@ -291,7 +291,7 @@ TEST_F (SpectrumGuidanceTest, theHoverHelpExplainsWhatIsUnderThePointer)
     for (const auto& r : rows)
     {
         ui::SpectrumProbe::hoverSide (*view) = r.side;
-        ui::SpectrumProbe::hoverPart (*view) = r.part;
+        ui::SpectrumProbe::hoverPart (*view) = r.grip;
         const auto [title, text] = view->getHelpUnderMouse();
         EXPECT_EQ (title, r.title);
         EXPECT_EQ (text, r.text);

@@ -115,7 +115,7 @@ TEST_F (SpectrumInteractionTest, smallMovesChangeNothingAndLargerOnesApplyFromTh
     {
         const char* what;
         SpectrumView::Side side;
-        SpectrumView::Part part;
+        SpectrumView::Grip grip;
         juce::Point<float> offset; // from the handle's centre
     };
     const Grab grabs[] {
@@ -127,7 +127,7 @@ TEST_F (SpectrumInteractionTest, smallMovesChangeNothingAndLargerOnesApplyFromTh
     };
     const auto handleOf = [this] (const Grab& g)
     {
-        return g.part == SpectrumView::limitLine ? view->limitHandlePosition (g.side) : view->softnessHandlePosition (g.side);
+        return g.grip == SpectrumView::limitLine ? view->limitHandlePosition (g.side) : view->softnessHandlePosition (g.side);
     };
     for (const auto& g : grabs)
         for (const float move : { 0.0f, 2.0f, 3.0f, 20.0f })
@@ -136,14 +136,14 @@ TEST_F (SpectrumInteractionTest, smallMovesChangeNothingAndLargerOnesApplyFromTh
             set (ids::focuslo, 200.0f);
             set (ids::focushi, 5000.0f);
             set (ids::smoothhi, 0.0f);
-            ui::SpectrumProbe::pinnedSide (*view) = g.part == SpectrumView::softnessHandle ? g.side : SpectrumView::noSide;
+            ui::SpectrumProbe::pinnedSide (*view) = g.grip == SpectrumView::softnessHandle ? g.side : SpectrumView::noSide;
             const auto before = handleOf (g);
             const auto from = before + g.offset;
-            ASSERT_EQ (view->findHandleAt (from), std::make_pair (g.side, g.part));
+            ASSERT_EQ (view->findHandleAt (from), std::make_pair (g.side, g.grip));
 
             ParameterRecorder recorder (*processor);
             // The limits sideways; the softness up, from the straight ramp toward soft shoulders.
-            const juce::Point<float> by = g.part == SpectrumView::limitLine ? juce::Point<float> (move, 0.0f) : juce::Point<float> (0.0f, -move);
+            const juce::Point<float> by = g.grip == SpectrumView::limitLine ? juce::Point<float> (move, 0.0f) : juce::Point<float> (0.0f, -move);
             mouse.drag (from, from + by);
             if (move <= 2.0f)
             {

@@ -180,8 +180,9 @@ TEST (SpectrumLayersKernels, noiseDitherQuantisesTheInterleavedGradientNoise)
 
 TEST (SpectrumLayersImages, atAFractionalScaleTheEdgePixelsDoNotHoldWhatTheirMemoryHeldBefore)
 {
-    // At 1.15 the backdrop, drawn as a scaled image, covers the last of the 1288 pixel columns only
-    // in part. The layers are made right after an image of their size, white or black, was let go.
+    // At 1.15 the backdrop, drawn as a scaled image, covers only a share of the last of the 1288
+    // pixel columns. The layers are made right after an image of their size, white or black, was
+    // let go.
     const auto lastColumnAfter = [] (juce::Colour before)
     {
         {
