@@ -399,18 +399,6 @@ namespace
 // The framework writes a carriage return inside text as it is, and its parser reads one, alone
 // or before a line feed, as a line feed: text a file keeps from elsewhere (the start file keeps
 // what it does not know) would change at every write. Such text is written as it reads back.
-[[nodiscard]] bool hasCarriageReturnInText (const juce::XmlElement& element)
-{
-    if (element.isTextElement())
-        return element.getText().containsChar ('\r');
-
-    for (const auto* child : element.getChildIterator())
-        if (hasCarriageReturnInText (*child))
-            return true;
-
-    return false;
-}
-
 void writeLineEndsAsTheyReadBack (juce::XmlElement& element)
 {
     if (element.isTextElement())
@@ -426,15 +414,8 @@ bool writeXmlFileAtomically (const juce::XmlElement& xml, const juce::File& targ
     if (target.getFullPathName().isEmpty() || target.isDirectory())
         return false;
 
-    std::unique_ptr<juce::XmlElement> normalised;
-
-    if (hasCarriageReturnInText (xml))
-    {
-        normalised = std::make_unique<juce::XmlElement> (xml);
-        writeLineEndsAsTheyReadBack (*normalised);
-    }
-
-    const auto& written = normalised != nullptr ? *normalised : xml;
+    juce::XmlElement written (xml);
+    writeLineEndsAsTheyReadBack (written);
 
     return writeFileAtomically (target, [&written] (juce::OutputStream& out)
     {

@@ -174,10 +174,15 @@ float VelmorEditor::Content::valuesWidth (const std::array<StatusSegment, 4>& se
 
 juce::Rectangle<float> VelmorEditor::Content::helpArea() const
 {
+    return helpAreaBeside (valuesWidth (statusSegments()));
+}
+
+juce::Rectangle<float> VelmorEditor::Content::helpAreaBeside (float values) const
+{
     // From 30 px in, with 28 px of air before the values.
     const auto area = statusArea.toFloat();
     const float w = juce::jmax (area.getWidth() - 60.0f, 0.0f);
-    return { area.getX() + 30.0f, area.getY(), juce::jmax (w - valuesWidth (statusSegments()) - 28.0f, 0.0f), area.getHeight() };
+    return { area.getX() + 30.0f, area.getY(), juce::jmax (w - values - 28.0f, 0.0f), area.getHeight() };
 }
 
 void VelmorEditor::Content::paint (juce::Graphics& g)
@@ -219,7 +224,7 @@ void VelmorEditor::Content::paint (juce::Graphics& g)
 
     // The help; a text alone is dim. Help that does not fit on one line gets smaller, and then
     // two lines.
-    const juce::Rectangle<float> help (x0, y, juce::jmax (w - values - 28.0f, 0.0f), h);
+    const auto help = helpAreaBeside (values);
     const auto plainFont = ui::makeFont (helpFontHeight, ui::regular, 0.0f, false);
     if (statusTitle.isEmpty() && plainFont.getStringWidthFloat (statusText) <= help.getWidth())
     {

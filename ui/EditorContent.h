@@ -85,6 +85,8 @@ private:
         juce::Colour colour;
     };
     [[nodiscard]] std::array<StatusSegment, 4> statusSegments() const;
+    /** The help's area left of values that take this width. */
+    [[nodiscard]] juce::Rectangle<float> helpAreaBeside (float valuesWidth) const;
     /** The width the values take: their segments' widths and 2 px, at most the strip's. */
     [[nodiscard]] float valuesWidth (const std::array<StatusSegment, 4>& segments) const;
 

@@ -256,12 +256,8 @@ void VelmorEditor::tick (double dt)
 //==============================================================================
 void VelmorEditor::timerCallback()
 {
-    if (gesturePending && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
-    {
-        const auto lock = processor.lockServices(); // a host thread may be saving the state
-        processor.history.push();
-        gesturePending = false;
-    }
+    if (! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        commitFinishedGesture();
     if (scaleSaveAt != 0 && static_cast<juce::int32> (millisecondClock() - scaleSaveAt) >= 0)
     {
         scaleSaveAt = 0;
@@ -281,7 +277,7 @@ void VelmorEditor::commitFinishedGesture()
 {
     if (! gesturePending)
         return;
-    const auto lock = processor.lockServices();
+    const auto lock = processor.lockServices(); // a host thread may be saving the state
     processor.history.push();
     gesturePending = false;
 }
